@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace al3 {
+
+class Connection;
+class LiveTable;
+class Prompt;
+
+// Record operations on a live table. Each returns true when it FAILED, after
+// showing its message ("Error posting to <label> database." and the engine text).
+bool PostRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool EditRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool AppendRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool CancelRecord(const QString &label, LiveTable &table, Prompt &prompt);
+
+// Takes the next value of a counter column of a one-row table ("al3settings"
+// or "data") under the row's record lock. Returns -1 when another workstation
+// holds the row (silently) or the lock cannot be taken (after "Error locking
+// Data table."). Other engine errors are thrown as DatabaseError.
+int NextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt);
+
+// Repeats NextCounter with a short pause until it gives a value; throws
+// DatabaseError naming the counter when the row stays locked past the limit.
+int NextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
+                    int limitMilliseconds = 30000);
+
+} // namespace al3

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "store/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace al3 {
+
+enum class ColumnType { Integer, AutoInc, Character, Memo, Logical, Date, Double };
+
+struct ColumnDef {
+    QString name;     // lower case, as stored
+    ColumnType type;
+    int width = 0;    // Character only; 0 for an unbounded text
+};
+
+struct IndexDef {
+    QString name;
+    QString expression; // column list or expression, in the engine-neutral form
+};
+
+struct TableDef {
+    QString name;        // e.g. "al3transactions"
+    bool own;            // true: lives in al3data; false: a host table
+    std::vector<ColumnDef> columns;
+    QStringList key;     // columns that identify a row; empty for one-row tables
+    std::vector<IndexDef> indexes;
+
+    // "al3data\al3transactions" or "cinfo": how statements of the program name it.
+    QString sqlName() const;
+    const ColumnDef *column(const QString &name) const; // case-insensitive
+};
+
+// Every table the program reads or writes, in creation order.
+const std::vector<TableDef> &Schema();
+const TableDef *FindTable(const QString &name); // "al3data\x", "al3data/x.adt", "x"
+
+// Statements that create the tables, their indexes and the counter rows on an
+// empty database, in the engine's dialect.
+QStringList CreateSchemaStatements(Engine engine);
+
+// Name of the table holding record locks on the local engine.
+inline constexpr const char *LockTableName = "al3locks";
+
+} // namespace al3
