@@ -1,0 +1,187 @@
+#include "al3view/NameRules.h"
+
+#include <array>
+
+namespace al3 {
+
+namespace {
+
+bool IsLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+QString ProperCaseName(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QString pair = text.mid(i, 2).toUpper();
+        const QString triple = text.mid(i, 3).toUpper();
+        if (pair == u"MC") {
+            result += QStringLiteral("Mc");
+            if (i + 2 < text.size())
+                result += text.at(i + 2).toUpper();
+            i += 3;
+        } else if (triple == u" IV" || triple == u"III") {
+            result += triple;
+            i += 3;
+        } else if (pair == u"II") {
+            result += pair;
+            i += 2;
+        } else {
+            const QChar c = text.at(i);
+            result += (i > 0 && IsLetter(text.at(i - 1))) ? c.toLower() : c.toUpper();
+            ++i;
+        }
+    }
+    return result;
+}
+
+QString StripTitle(const QString &text)
+{
+    const QString upper = text.toUpper();
+    for (const char *title : {"MR ", "MS ", "DR ", "MRS ", "MISS "}) {
+        const QString prefix = QString::fromLatin1(title);
+        if (upper.startsWith(prefix))
+            return upper.mid(prefix.size());
+    }
+    return upper;
+}
+
+int FindNameSuffix(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QString lowered = text.at(0) + text.mid(1).toLower();
+    for (const char *suffix : {" sr", " jr", " ii", " iii", " iv", " v", " md"}) {
+        const QString word = QString::fromLatin1(suffix);
+        const qsizetype at = lowered.indexOf(word);
+        if (at >= 0 && at + word.size() == lowered.size())
+            return int(at) + 1;
+    }
+    return 0;
+}
+
+QString TakeGenerationSuffix(QString &text)
+{
+    static const std::array<std::pair<const char *, const char *>, 4> suffixes{{
+        {" III", "III"}, {" II", "II"}, {" JR", "JR"}, {" SR", "SR"}}};
+    for (const auto &[word, suffix] : suffixes) {
+        const QString found = QString::fromLatin1(word);
+        if (text.contains(found)) {
+            text.remove(found);
+            text = text.trimmed();
+            return QString::fromLatin1(suffix);
+        }
+    }
+    return {};
+}
+
+QString ShortenGivenNames(const QString &text)
+{
+    QString s = text;
+    const qsizetype andAt = s.indexOf(QStringLiteral(" and "));
+    const qsizetype ampersandAt = s.indexOf(u'&');
+    if (andAt >= 0)
+        s.truncate(andAt);
+    else if (ampersandAt >= 0)
+        s.truncate(ampersandAt);
+    s = s.trimmed();
+
+    const qsizetype blank = s.indexOf(u' ');
+    const QString firstWord = blank >= 0 ? s.left(blank) : QString();
+    const QString rest = blank >= 0 ? s.mid(blank + 1) : s;
+    const qsizetype restBlank = rest.indexOf(u' ');
+    if (restBlank >= 0)
+        return firstWord + u' ' + rest.left(1) + u' ' + rest.mid(restBlank + 1).trimmed();
+    return firstWord + u' ' + rest;
+}
+
+QString FirstGivenName(const QString &text)
+{
+    qsizetype cut = text.indexOf(QStringLiteral(" AND "));
+    if (cut < 0)
+        cut = text.indexOf(QStringLiteral(" & "));
+    if (cut < 0)
+        return text.trimmed();
+    const QString before = text.left(cut).trimmed();
+    const qsizetype blank = before.indexOf(u' ');
+    return blank >= 0 ? before.left(blank) : before;
+}
+
+QString LastWord(const QString &text)
+{
+    const QString s = text.trimmed();
+    return s.mid(s.lastIndexOf(u' ') + 1).trimmed();
+}
+
+QString CollapseBlanks(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u' ' || !result.endsWith(u' '))
+            result += c;
+    }
+    return result;
+}
+
+QString DigitsOnly(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (IsDigit(c))
+            result += c;
+    }
+    return result;
+}
+
+QString NormalisePostalCode(const QString &text)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    if (IsDigit(s.at(0)))
+        return DigitsOnly(s);
+    QString result;
+    for (const QChar c : s.toUpper()) {
+        if (c == u' ' || IsDigit(c) || (c >= u'A' && c <= u'Z'))
+            result += c;
+    }
+    return result;
+}
+
+QString FormatPhoneNumber(const QString &digits)
+{
+    if (digits.size() == 10)
+        return u'(' + digits.left(3) + u')' + digits.mid(3, 3) + u'-' + digits.mid(6, 4);
+    if (digits.size() == 7)
+        return digits.left(3) + u'-' + digits.mid(3, 4);
+    return {};
+}
+
+QString FormatPostalCode(const QString &code)
+{
+    switch (code.size()) {
+    case 5:
+    case 7:
+        return code;
+    case 6:
+        return code.left(3) + u' ' + code.mid(3, 3);
+    case 9:
+        return code.left(5) + u'-' + code.mid(5, 4);
+    default:
+        return {};
+    }
+}
+
+} // namespace al3

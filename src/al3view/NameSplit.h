@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Splitting names into the parts a host client record keeps, and the client
+// display name built from those parts.
+namespace al3 {
+
+struct SplitName {
+    QString lastName;
+    QString firstName;
+    QString initial; // one upper-case letter or empty
+    QString suffix;  // empty, "Sr", "Jr" or an upper-case suffix such as "III" or "MD"
+};
+
+// "first [initial] last [suffix]", with an optional leading title.
+SplitName SplitPersonName(const QString &text);
+// "last [suffix], first [initial]".
+SplitName SplitCommaName(const QString &text);
+// A search key: as SplitCommaName, but a two-word last name gives its first
+// letter as the initial ("Van Dyke, John" -> last "Dyke", initial "V").
+SplitName SplitKeyfieldName(const QString &key);
+
+// Display name of a person: "Last Suffix, First I", trimmed. A business is
+// shown under its trimmed company name instead.
+QString FormClientKeyfield(const QString &last, const QString &suffix, const QString &first,
+                           const QString &initial);
+
+} // namespace al3
