@@ -1,0 +1,117 @@
+#include "RecordingPrompt.h"
+#include "store/Database.h"
+#include "store/IniFile.h"
+
+#include <QtTest>
+
+using namespace al3;
+
+class TestDataSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void folders_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("download");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("users");
+        QTest::newRow("network share") << R"(\\server\share\Agency\Program\)" << R"(\\server\share\Agency\download\)"
+                                       << R"(\\server\share\Agency\download\backup\)" << R"(\\server\share\Agency\Users)";
+        QTest::newRow("no program in path") << R"(C:\Agency\Bin\)" << R"(C:\Agency\Bin\)" << R"(C:\Agency\Bin\backup\)"
+                                            << R"(C:\Agency\Bin\Users)";
+        QTest::newRow("first occurrence only") << R"(C:\Programs\Agency\Program\)" << R"(C:\downloads\Agency\Program\)"
+                                               << R"(C:\downloads\Agency\Program\backup\)" << R"(C:\Programs\Agency\Users)";
+        QTest::newRow("unix install") << "/opt/agency/Program" << "/opt/agency/download/"
+                                      << "/opt/agency/download/backup/" << "/opt/agency/Users";
+    }
+    void folders()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, download);
+        QFETCH(QString, backup);
+        QFETCH(QString, users);
+        const DataSettings s = ReadDataSettings(program, QString());
+        QCOMPARE(s.DownloadPath, download);
+        QCOMPARE(s.BackupPath, backup);
+        QCOMPARE(s.UsersPath, users);
+    }
+    void iniValues()
+    {
+        const QString ini = QStringLiteral("[SERVER]\nCONTYPE=1\nCOMPRESSION=x2\n[PATHS]\nDATA=   \n"
+                                           "HTML=\\\\srv\\a,b\\Html\nREPORTS=C:\\R\n");
+        const DataSettings s = ReadDataSettings(R"(C:\A\Program\)", ini);
+        QCOMPARE(s.ServerTypes, unsigned(LocalServer));
+        QCOMPARE(s.CompressionMode, 3); // not a whole number: the default
+        QCOMPARE(s.DataPath, QStringLiteral(R"(C:\A\Program\Data)")); // blank keeps the default
+        QCOMPARE(s.HtmlPath, QStringLiteral(R"(\\srv\a,b\Html)"));     // backslashes and commas as written
+        QCOMPARE(s.ReportsPath, QStringLiteral(R"(C:\R)"));
+        const DataSettings noPaths =
+            ReadDataSettings(R"(C:\A\Program\)", QStringLiteral("[SERVER]\nUSE=0\n[PATHS]\nREPORTS=C:\\R\n"));
+        QCOMPARE(noPaths.ReportsPath, QStringLiteral(R"(C:\A\Program\Reports)"));
+    }
+    void serverTypeNames_data()
+    {
+        QTest::addColumn<int>("contype");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("remote") << 0 << "Remote";
+        QTest::newRow("local") << 1 << "Local";
+        QTest::newRow("internet") << 2 << "AIS";
+        QTest::newRow("unknown type") << 3 << "Unknown";
+        QTest::newRow("outside the set") << 8 << "Empty";
+        QTest::newRow("low eight bits") << 257 << "Local";
+    }
+    void serverTypeNames()
+    {
+        QFETCH(int, contype);
+        QFETCH(QString, name);
+        QCOMPARE(ServerTypeName(ServerTypesFromContype(contype)), name);
+        QCOMPARE(ServerTypeName(RemoteServer | LocalServer), QStringLiteral("Remote and Local"));
+    }
+
+    void startUpRefusals()
+    {
+        QTemporaryDir root;
+        const QString program = root.filePath("Program");
+        QDir().mkpath(program + "/Data");
+        {
+            test::RecordingPrompt prompt;
+            TDBS dbs(prompt);
+            QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::NoDataIni);
+            QCOMPARE(prompt.errors.size(), 1);
+            QVERIFY(prompt.errors.first().startsWith("Data.INI file was not found.: \rPath:"));
+            QVERIFY(prompt.errors.first().endsWith("\rKAV3 will not loaded."));
+        }
+        QFile lock(program + "/Data/Lock.Out");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        {
+            // The lock-out test comes first: only its message, though Data.INI is missing too.
+            test::RecordingPrompt prompt;
+            TDBS dbs(prompt);
+            QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::LockedOut);
+            QCOMPARE(prompt.all(), QStringList{"Sorry, No access to KAV3 at this time."});
+        }
+    }
+    void connectionFailureNamesTheServerType()
+    {
+        QTemporaryDir root;
+        const QString program = root.filePath("Program");
+        QDir().mkpath(program);
+        QFile ini(program + "/Data.INI");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[SERVER]\nCONTYPE=1\n");
+        ini.close();
+        test::RecordingPrompt prompt;
+        TDBS dbs(prompt);
+        QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::NotConnected);
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY2(prompt.errors.first().startsWith("Error with connection to server.\rServer Type: Local\rPath: "),
+                 qPrintable(prompt.errors.first()));
+        // the download folders were made, one level at a time
+        QVERIFY(QFileInfo::exists(root.filePath("download/backup")));
+        QVERIFY(QFileInfo::exists(root.filePath("download/restore")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSettings)
+#include "tst_datasettings.moc"
