@@ -48,3 +48,7 @@ QString FormatPhoneNumber(const QString &digits);
 QString FormatPostalCode(const QString &code);
 
 } // namespace al3
+
+// The name splitting and search-key rules built on these.
+#include "al3view/NameSplit.h"
+#include "al3view/SearchKey.h"
