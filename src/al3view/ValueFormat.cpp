@@ -178,8 +178,7 @@ QString ExpandYear(const QString &yy, int currentYear)
 {
     bool ok = false;
     const int year = yy.toInt(&ok);
-    // A year that is no number gets the current century; the date it ends up
-    // in is then rejected as a whole.
+    // A year that is no number gets the current century.
     if (ok && currentYear % 100 + 5 < year)
         return QStringLiteral("19") + yy;
     return QStringLiteral("20") + yy;
