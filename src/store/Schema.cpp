@@ -94,7 +94,7 @@ std::vector<TableDef> buildSchema()
                   I("changeid"), D("changedate"), L("haspending")},
                  {QStringLiteral("id")},
                  {X("cpolicy_groupid", "groupid, periodend"), X("cpolicy_al3id", "trim(al3id)"),
-                  X("cpolicy_naic", "naic")}});
+                  X("cpolicy_al3id_exact", "al3id"), X("cpolicy_naic", "naic")}});
     t.push_back({QStringLiteral("naiccodes"), false,
                  {C("naic_code", 6), C("al3_company_name", 60), C("kav_company_name", 60), C("policy_mask", 25),
                   C("base_policy_mask", 25), I("remove_last"), I("umbrella_id")},
@@ -191,8 +191,23 @@ QStringList CreateSchemaStatements(Engine engine)
         }
     }
     // Substring matches on policy numbers stay fast on large policy tables.
-    if (pg)
+    if (pg) {
         out << QStringLiteral("create index cpolicy_policyno_trgm on cpolicy using gin (policyno gin_trgm_ops)");
+        // The policy search of the assignment compares the trimmed number.
+        out << QStringLiteral("create index cpolicy_policyno_trim_trgm on cpolicy using gin (trim(policyno) "
+                              "gin_trgm_ops)");
+    } else {
+        // SQLite has no index for "like '%...%'": a trigram full-text table holds
+        // every policy number under the policy's id, kept in step by triggers.
+        out << QStringLiteral("create virtual table cpolicy_policyno_fts using fts5(policyno, tokenize='trigram')");
+        out << QStringLiteral("create trigger cpolicy_policyno_fts_insert after insert on cpolicy begin "
+                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end");
+        out << QStringLiteral("create trigger cpolicy_policyno_fts_delete after delete on cpolicy begin "
+                              "delete from cpolicy_policyno_fts where rowid=old.id; end");
+        out << QStringLiteral("create trigger cpolicy_policyno_fts_update after update of id, policyno on cpolicy "
+                              "begin delete from cpolicy_policyno_fts where rowid=old.id; "
+                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end");
+    }
     out << QStringLiteral("insert into al3data.al3settings (session_id, transaction_id, group_id, ivans_path, "
                           "auto_download, use_carrier_rights, use_directory_rights) values (0, 0, 0, '', false, "
                           "false, false)");
