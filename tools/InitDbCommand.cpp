@@ -1,9 +1,89 @@
 #include "AdminCommands.h"
 
+#include "store/Connection.h"
+#include "store/DatabaseCreator.h"
+#include "store/DatabaseError.h"
+#include "store/DemoAgency.h"
+#include "store/DictionaryLoader.h"
+#include "store/Prompt.h"
+#include "store/Schema.h"
+
+#include <QDir>
 #include <QTextStream>
 
-int RunInitDb(const QStringList &)
+namespace {
+
+const char *const InitDbUsage = "usage: al3admin init-db --data <folder|postgresql://host:port/db> [--demo] "
+                                "[--dictionary <folder>]\n";
+
+// A postgresql:// address means the server; anything else is a data folder for SQLite.
+al3::Engine EngineOf(const QString &dataPath)
 {
-    QTextStream(stderr) << "al3admin init-db: not available in this build\n";
-    return 2;
+    return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
+               ? al3::Engine::Postgres
+               : al3::Engine::Sqlite;
+}
+
+} // namespace
+
+int RunInitDb(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString dataPath;
+    QString dictionaryFolder = QStringLiteral(AL3_RESOURCES_DIR "/dictionary");
+    bool demo = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--demo")) {
+            demo = true;
+        } else if ((arg == QLatin1String("--data") || arg == QLatin1String("--dictionary")) && i + 1 < args.size()) {
+            (arg == QLatin1String("--data") ? dataPath : dictionaryFolder) = args.at(++i);
+        } else {
+            err << "al3admin init-db: unexpected argument " << arg << "\n" << InitDbUsage;
+            return 2;
+        }
+    }
+    if (dataPath.isEmpty()) {
+        err << "al3admin init-db: --data is required\n" << InitDbUsage;
+        return 2;
+    }
+    const al3::Engine engine = EngineOf(dataPath);
+    const QString shownPath = engine == al3::Engine::Sqlite ? QDir::toNativeSeparators(dataPath) : dataPath;
+
+    // Read the dictionary before touching the database, so a bad one changes nothing.
+    al3::DictionaryLoader dictionary;
+    if (demo && !dictionary.readFolder(dictionaryFolder)) {
+        for (const QString &e : dictionary.errors())
+            err << e << "\n";
+        err << "al3admin init-db: the dictionary has errors; nothing was changed.\n";
+        return 1;
+    }
+
+    try {
+        al3::CreateDatabase(dataPath, engine);
+    } catch (const al3::DatabaseError &e) {
+        err << "al3admin init-db: " << e.message() << "\n";
+        return 1;
+    }
+    out << "Created " << al3::Schema().size() << " tables and the counter rows in " << shownPath << ".\n";
+    if (!demo)
+        return 0;
+
+    try {
+        auto connection = al3::Connection::open(dataPath, engine);
+        dictionary.load(*connection);
+        out << "Loaded " << dictionary.elementCount() << " dictionary elements and " << dictionary.codeCount()
+            << " codes.\n";
+        al3::TerminalPrompt prompt;
+        const al3::DemoAgency::Counts n = al3::DemoAgency::Fill(*connection, prompt);
+        out << "Demo agency: " << n.users << " users, " << n.carriers << " carriers under " << n.umbrellas
+            << " umbrellas, " << n.codes << " codes, " << n.clients << " clients, " << n.policies << " policies.\n";
+        out << "Every demo user's password is \"demo\".\n";
+    } catch (const al3::DatabaseError &e) {
+        err << "al3admin init-db: the tables were created, but filling the demo agency failed: " << e.message()
+            << "\n";
+        return 1;
+    }
+    return 0;
 }
