@@ -37,7 +37,7 @@ QString HtmlEscape(const QString &text)
 
 QString LinkSeparator()
 {
-    return QStringLiteral("&nbsp&nbsp|&nbsp&nbsp");
+    return QStringLiteral("&nbsp;&nbsp;|&nbsp;&nbsp;");
 }
 
 QString BuildTableRow(int rowIndex, const QStringList &cells)

@@ -12,7 +12,9 @@ namespace al3 {
 // & < > " and ' as character references, so the text shows as written.
 QString HtmlEscape(const QString &text);
 
-// "&nbsp&nbsp|&nbsp&nbsp", the separator between links in one cell.
+// "&nbsp;&nbsp;|&nbsp;&nbsp;", the separator between links in one cell.
+// Qt's HTML parser shows "&nbsp" without its semicolon as text, so every
+// non-breaking space in our pages is written "&nbsp;".
 QString LinkSeparator();
 
 // <tr>, each cell as <td>cell</td>, </tr>. Cells of rows with an even index
