@@ -87,7 +87,7 @@ QStringList ImageNames(const QTextDocument &document)
 
 QImage LoadedImage(const QVariant &resource)
 {
-    if (resource.canConvert<QImage>() && resource.typeId() == QMetaType::QImage)
+    if (resource.typeId() == QMetaType::QImage)
         return resource.value<QImage>();
     if (resource.typeId() == QMetaType::QPixmap)
         return resource.value<QPixmap>().toImage();
