@@ -1,6 +1,6 @@
 #include "store/DemoAgency.h"
 
-#include "ingest/SampleDownloadParts.h"
+#include "ingest/SampleDownloadWriter.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/RecordHelpers.h"
@@ -186,6 +186,14 @@ QList<DemoPolicy> DemoAgency::Policies()
     return list;
 }
 
+QList<SamplePolicy> DemoAgency::KnownPolicies()
+{
+    QList<SamplePolicy> list;
+    for (const DemoPolicy &p : Policies())
+        list << SamplePolicy{p.naic, p.policyNumber, p.insured.toUpper(), p.commercial};
+    return list;
+}
+
 DemoAgency::Counts DemoAgency::Fill(Connection &c, Prompt &prompt)
 {
     Counts counts;
@@ -200,10 +208,10 @@ DemoAgency::Counts DemoAgency::Fill(Connection &c, Prompt &prompt)
     }
 
     // Carriers and their umbrellas, one umbrella per message address.
-    const QList<SampleCarrierProfile> carriers = StandardCarrierProfiles(CarrierCount);
+    const QList<SampleCarrier> carriers = SampleDownloadWriter::StandardCarriers(CarrierCount);
     QHash<QString, int> umbrellaIds;
     QHash<QString, QString> carrierNames, messageAddresses;
-    for (const SampleCarrierProfile &p : carriers) {
+    for (const SampleCarrier &p : carriers) {
         int umbrella = umbrellaIds.value(p.messageAddress);
         if (umbrella == 0) {
             umbrella = int(umbrellaIds.size()) + 1;

@@ -7,6 +7,7 @@ namespace al3 {
 
 class Connection;
 class Prompt;
+struct SamplePolicy;
 
 // One policy that the demo agency already has in its host tables.
 struct DemoPolicy {
@@ -22,8 +23,8 @@ struct DemoPolicy {
 };
 
 // A small, believable agency for demonstrations and manual testing: users,
-// the carriers of the sample downloads (StandardCarrierProfiles) with their
-// masks and umbrellas, the host code lists, clients and their policies.
+// the carriers of the sample downloads (SampleDownloadWriter::StandardCarriers)
+// with their masks and umbrellas, the host code lists, clients and their policies.
 //
 // Every demo user's password is "demo".
 class DemoAgency {
@@ -42,6 +43,9 @@ public:
 
     // The policies Fill writes, in order.
     static QList<DemoPolicy> Policies();
+    // The same policies in the form SampleDownloadOptions::knownPolicies takes,
+    // so sample downloads can carry transactions for policies the agency holds.
+    static QList<SamplePolicy> KnownPolicies();
 
     // Writes the agency into a freshly created database, in one transaction.
     // Client numbers come from the data counter. Host translations of the

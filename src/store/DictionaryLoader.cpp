@@ -54,7 +54,8 @@ QVariant nullOf(ColumnType type)
 QVariant convertField(const ColumnDef &column, const QString &field, QString *error)
 {
     if (field.isEmpty())
-        return column.type == ColumnType::Character || column.type == ColumnType::Memo ? QVariant(QString())
+        // An empty text is stored as '' (filters such as al3codevalue <> '' rely on it), other types as null.
+        return column.type == ColumnType::Character || column.type == ColumnType::Memo ? QVariant(QStringLiteral(""))
                                                                                         : nullOf(column.type);
     switch (column.type) {
     case ColumnType::Integer:
@@ -287,9 +288,9 @@ void DictionaryLoader::load(Connection &connection) const
         rows.reserve(codes_.rows.size());
         for (QVariantList row : codes_.rows) {
             if (row.size() < columns.size())
-                row << QString();
+                row << QStringLiteral("");
             if (row.at(kavAt).toString().isEmpty())
-                row[kavAt] = kept.value(row.at(listAt).toString() + QChar(0x1F) + row.at(valueAt).toString(), QString());
+                row[kavAt] = kept.value(row.at(listAt).toString() + QChar(0x1F) + row.at(valueAt).toString(), QStringLiteral(""));
             rows << row;
         }
         connection.execute(QStringLiteral("delete from al3data\\ddt"));
