@@ -1,0 +1,246 @@
+#include "ingest/TransferRun.h"
+
+#include "assign/AssignmentEngine.h"
+#include "assign/HtmlBuilder.h"
+#include "assign/TemplateProducer.h"
+#include "ingest/AL3TransferMethods.h"
+#include "ingest/DirectoryControl.h"
+#include "ingest/DownloadFileError.h"
+#include "ingest/ZipControl.h"
+#include "store/Connection.h"
+#include "store/DatabaseError.h"
+#include "store/LiveTable.h"
+#include "store/ProgressSink.h"
+#include "store/Prompt.h"
+#include "store/Query.h"
+#include "store/RecordHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace al3 {
+
+namespace {
+
+const QString SessionsLabel = QStringLiteral("al3data\\al3sessions");
+
+bool PathBefore(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
+        return db->message();
+    if (const auto *file = dynamic_cast<const DownloadFileError *>(&e))
+        return file->message();
+    return QString::fromUtf8(e.what());
+}
+
+std::unique_ptr<LiveTable> SessionTable(Connection &connection, int sessionId)
+{
+    auto table = std::make_unique<LiveTable>(connection, SessionsLabel);
+    table->setFilter(QStringLiteral("session_id = ") + QString::number(sessionId));
+    table->open();
+    return table;
+}
+
+} // namespace
+
+TransferRun::TransferRun(Connection &connection, TZip &zip, Prompt &prompt, ProgressSink &progress)
+    : connection_(connection), zip_(zip), prompt_(prompt), progress_(progress)
+{
+}
+
+void TransferRun::addFile(const QString &path, int pathId)
+{
+    for (const TransferFile &f : files_) {
+        if (f.path == path)
+            return; // a file is listed once, whichever way it came
+    }
+    const auto at = std::lower_bound(files_.begin(), files_.end(), path,
+                                     [](const TransferFile &f, const QString &p) { return PathBefore(f.path, p); });
+    files_.insert(at, TransferFile{path, pathId});
+}
+
+void TransferRun::removeFile(int index)
+{
+    if (index >= 0 && index < files_.size())
+        files_.removeAt(index);
+}
+
+bool TransferRun::deleteFile(int index)
+{
+    if (index < 0 || index >= files_.size())
+        return false;
+    if (!DirectoryControl::RemoveFile(files_.at(index).path))
+        return false;
+    files_.removeAt(index);
+    return true;
+}
+
+void TransferRun::InitializeFileListFromPaths()
+{
+    files_.clear();
+    bool useCarrierRights = false;
+    bool useDirectoryRights = false;
+    readRightsSwitches(useCarrierRights, useDirectoryRights);
+    Query query(connection_);
+    if (userId_ > 0 && useDirectoryRights)
+        OpenQuery(query, QStringLiteral("select p.id, p.path from al3data\\al3rights r, al3data\\al3paths p "
+                                        "where r.link_type=1 and r.user_id=") +
+                             QString::number(userId_) +
+                             QStringLiteral(" and r.link_id=p.id order by p.path_description"));
+    else
+        OpenQuery(query, QStringLiteral("select id, path from al3data\\al3paths order by path_description"));
+    QList<TransferFile> paths;
+    for (; !query.eof(); query.next())
+        paths << TransferFile{query.text(QStringLiteral("path")), query.integer(QStringLiteral("id"))};
+    query.close();
+    for (const TransferFile &p : paths)
+        PopulateFilesFromDirectory(p.pathId, p.path);
+}
+
+void TransferRun::PopulateFilesFromDirectory(int number, const QString &path)
+{
+    for (const QString &file : DirectoryControl::ListFiles(path.trimmed()))
+        addFile(file, number);
+}
+
+bool TransferRun::AddSession(int sessionId)
+{
+    auto table = SessionTable(connection_, sessionId);
+    if (AppendRecord(SessionsLabel, *table, prompt_))
+        return false;
+    table->setValue(QStringLiteral("session_id"), sessionId);
+    table->setValue(QStringLiteral("import_by"), userId_);
+    table->setValue(QStringLiteral("session_date"), connection_.serverNow().date());
+    table->setValue(QStringLiteral("session_files"), QString());
+    return !PostRecord(SessionsLabel, *table, prompt_);
+}
+
+void TransferRun::UpdateSessionFiles(int sessionId, const QString &fileName)
+{
+    auto table = SessionTable(connection_, sessionId);
+    if (!table->locate(QStringLiteral("session_id"), sessionId))
+        return;
+    if (EditRecord(SessionsLabel, *table, prompt_))
+        return;
+    table->setValue(QStringLiteral("session_files"),
+                    table->text(QStringLiteral("session_files")) + fileName + QLatin1Char('\r'));
+    PostRecord(SessionsLabel, *table, prompt_);
+}
+
+QString TransferRun::TodaysArchive() const
+{
+    QString folder = backupPath_;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder + DailyArchiveName(QDate::currentDate());
+}
+
+void TransferRun::BackupFiles(const QString &path)
+{
+    DirectoryControl::EnsureDirectory(backupPath_);
+    zip_.Add(TodaysArchive(), {path});
+}
+
+QString TransferRun::TimeText(const QTime &time) { return time.toString(QStringLiteral("hh:mm:ss AP")); }
+
+TransferOutcome TransferRun::Transfer()
+{
+    TransferOutcome outcome;
+    int fileCounter = 0;
+    try {
+        outcome.sessionId =
+            NextCounterWait(connection_, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt_);
+        AddSession(outcome.sessionId);
+    } catch (const std::exception &e) {
+        outcome.error = ErrorText(e);
+        prompt_.error(outcome.error);
+        return outcome;
+    }
+
+    while (!files_.isEmpty()) {
+        const TransferFile file = files_.first();
+        const QString fileName = QFileInfo(file.path).fileName();
+        try {
+            BackupFiles(file.path);
+            UpdateSessionFiles(outcome.sessionId, fileName);
+            const QString start = TimeText(QTime::currentTime());
+            const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
+            const int count = ImportDownloadFile(connection_, file.path, options, progress_, prompt_).transactions;
+            const QString end = TimeText(QTime::currentTime());
+            summaryRows_ << BuildSummaryRow(fileCounter, HtmlEscape(fileName), start, end, count);
+            ++fileCounter;
+            outcome.transactions += count;
+            notifySummary();
+        } catch (const std::exception &e) {
+            outcome.failedFile = file.path;
+            outcome.error = QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
+                                .arg(QDir::toNativeSeparators(file.path), ErrorText(e));
+            progress_.setLabel(QString());
+            prompt_.error(outcome.error);
+            return outcome;
+        }
+        // The import is committed: the file as delivered is in the archive.
+        if (!DirectoryControl::RemoveFile(file.path))
+            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; remove it "
+                                        "before the next transfer.")
+                             .arg(QDir::toNativeSeparators(file.path)));
+        files_.removeFirst();
+        ++outcome.filesTransferred;
+    }
+
+    try {
+        bool useCarrierRights = false;
+        bool useDirectoryRights = false;
+        readRightsSwitches(useCarrierRights, useDirectoryRights);
+        const AutoUpdateResult assigned =
+            AutoUpdateKnownPolicies(connection_, progress_, userId_, useDirectoryRights, useCarrierRights);
+        outcome.autoAssigned = static_cast<int>(assigned.assigned.size());
+        Query query(connection_);
+        outcome.unassigned = CountUnassignedTransactions(query);
+    } catch (const std::exception &e) {
+        outcome.error = ErrorText(e);
+        progress_.setLabel(QString());
+        prompt_.error(outcome.error);
+        return outcome;
+    }
+    summaryRows_ << BuildSummaryRow(1, QString(), QString(), QStringLiteral("<b>Unassigned:</b>"), outcome.unassigned);
+    summaryRows_ << BuildSummaryRow(1, QString(), QString(), QString(), -1);
+    notifySummary();
+    return outcome;
+}
+
+QString TransferRun::SummaryTemplate() const { return htmlPath_ + QStringLiteral("/transactions.html"); }
+
+QString TransferRun::SummaryPage() const
+{
+    TemplateProducer producer([this](const QString &tag, const TemplateProducer::TagParams &) -> std::optional<QString> {
+        if (tag == QLatin1String("transactions"))
+            return summaryRows_.join(QString());
+        return std::nullopt;
+    });
+    producer.setTemplateFile(SummaryTemplate());
+    return producer.produce();
+}
+
+void TransferRun::readRightsSwitches(bool &useCarrierRights, bool &useDirectoryRights)
+{
+    Query query(connection_);
+    OpenQuery(query, QStringLiteral("select use_carrier_rights, use_directory_rights from al3data\\al3settings"));
+    useCarrierRights = !query.eof() && query.logical(QStringLiteral("use_carrier_rights"));
+    useDirectoryRights = !query.eof() && query.logical(QStringLiteral("use_directory_rights"));
+}
+
+void TransferRun::notifySummary()
+{
+    if (summaryChanged_)
+        summaryChanged_();
+}
+
+} // namespace al3
