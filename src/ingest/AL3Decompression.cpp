@@ -1,0 +1,278 @@
+#include "ingest/AL3Decompression.h"
+
+#include "ingest/AL3Record.h"
+#include "ingest/DownloadFormatError.h"
+#include "store/ProgressSink.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace al3 {
+
+namespace {
+
+const QByteArrayView TransactionHeader("2TRG");
+
+bool IsBlankByte(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Index just past the last byte above 32, or 0 when the text is blank.
+qsizetype EndOfContent(QByteArrayView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && IsBlankByte(text.at(end - 1)))
+        --end;
+    return end;
+}
+
+// Lines at CR LF, CR or LF, each cut again in front of every "2TRG"; empty
+// pieces are left out since they yield no records anyway.
+QList<QByteArrayView> WorkingLines(QByteArrayView content)
+{
+    QList<QByteArrayView> lines;
+    auto addLine = [&lines](QByteArrayView line) {
+        qsizetype start = 0;
+        qsizetype next = line.indexOf(TransactionHeader, 1);
+        while (next != -1) {
+            lines.append(line.sliced(start, next - start));
+            start = next;
+            next = line.indexOf(TransactionHeader, next + 1);
+        }
+        if (start < line.size())
+            lines.append(line.sliced(start));
+    };
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        addLine(content.sliced(start, i - start));
+        if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    addLine(content.sliced(start));
+    return lines;
+}
+
+// The group length at characters 5-7 of the rest of a line, as the legacy
+// conversion read it: leading blanks and a sign allowed, then digits only.
+std::optional<int> ParseGroupLength(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == '+' || text.at(i) == '-'))
+        negative = text.at(i++) == '-';
+    if (i == text.size())
+        return std::nullopt;
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QString GroupCodeOf(QByteArrayView rest)
+{
+    return AL3Record::ReadField(QString::fromLatin1(rest.first(qMin<qsizetype>(4, rest.size()))), 1, 4);
+}
+
+class Normaliser {
+public:
+    Normaliser(const QString &filePath, bool compressed) : filePath_(filePath), compressed_(compressed) {}
+
+    void addLine(QByteArrayView line)
+    {
+        if (!compressed_) {
+            cut(line);
+            return;
+        }
+        QByteArray expanded = expand(line);
+        expanded.replace('?', ' ');
+        cut(expanded);
+    }
+
+    QByteArray &output() { return output_; }
+
+private:
+    QByteArray expand(QByteArrayView line) const
+    {
+        QByteArray expanded;
+        expanded.reserve(line.size() * 2);
+        qsizetype start = 0;
+        for (qsizetype marker = line.indexOf(RunMarker); marker != -1; marker = line.indexOf(RunMarker, start)) {
+            expanded.append(line.sliced(start, marker - start));
+            const QByteArrayView count = line.sliced(marker + 1).first(qMin<qsizetype>(2, line.size() - marker - 1));
+            const int high = count.size() == 2 ? HexDigit(count.at(0)) : -1;
+            const int low = count.size() == 2 ? HexDigit(count.at(1)) : -1;
+            if (high < 0 || low < 0)
+                failInRun(expanded, count, QStringLiteral("after a run marker is not a hexadecimal run count"));
+            if (marker + 3 >= line.size())
+                failInRun(expanded, count, QStringLiteral("is a run count without a character to repeat"));
+            expanded.append(high * 16 + low, line.at(marker + 3));
+            start = marker + 4;
+        }
+        expanded.append(line.sliced(start));
+        return expanded;
+    }
+
+    void cut(QByteArrayView line)
+    {
+        const qsizetype end = EndOfContent(line);
+        qsizetype pos = 0;
+        while (pos < end) {
+            const QByteArrayView rest = line.sliced(pos);
+            const QByteArrayView lengthText = rest.sliced(qMin<qsizetype>(4, rest.size())).first(
+                qMin<qsizetype>(3, qMax<qsizetype>(0, rest.size() - 4)));
+            const std::optional<int> length = ParseGroupLength(lengthText);
+            if (!length)
+                fail(rest, lengthText, QStringLiteral("is not a valid group length"));
+            if (*length <= 0)
+                fail(rest, lengthText, QStringLiteral("is not a positive group length"));
+            const QByteArrayView record = rest.first(qMin<qsizetype>(*length, rest.size()));
+            if (EndOfContent(record) > 0) {
+                output_.append(record);
+                output_.append("\r\n", 2);
+                ++records_;
+            }
+            pos += record.size();
+        }
+    }
+
+    [[noreturn]] void fail(QByteArrayView rest, QByteArrayView text, const QString &problem) const
+    {
+        throw DownloadFormatError(filePath_, records_ + 1, GroupCodeOf(rest), QString::fromLatin1(text), problem);
+    }
+
+    // A bad run: finds the record the marker falls in from the text expanded
+    // so far, so the error names the same record number as a length error would.
+    [[noreturn]] void failInRun(QByteArrayView expandedSoFar, QByteArrayView count, const QString &problem) const
+    {
+        int recordsBefore = 0;
+        qsizetype pos = 0;
+        const qsizetype end = EndOfContent(expandedSoFar);
+        while (pos < end) {
+            const QByteArrayView rest = expandedSoFar.sliced(pos);
+            const std::optional<int> length = rest.size() >= 7 ? ParseGroupLength(rest.sliced(4, 3)) : std::nullopt;
+            if (!length || *length <= 0 || *length > rest.size())
+                break;
+            if (EndOfContent(rest.first(*length)) > 0)
+                ++recordsBefore;
+            pos += *length;
+        }
+        throw DownloadFormatError(filePath_, records_ + recordsBefore + 1, GroupCodeOf(expandedSoFar.sliced(pos)),
+                                  QString::fromLatin1(count), problem);
+    }
+
+    QString filePath_;
+    bool compressed_;
+    QByteArray output_;
+    int records_ = 0;
+};
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DownloadFileError(path, QStringLiteral("cannot be read: ") + file.errorString());
+    return file.readAll();
+}
+
+} // namespace
+
+bool IsCompressedDownload(QByteArrayView content)
+{
+    return content.contains(RunMarker);
+}
+
+QByteArray NormaliseDownload(const QByteArray &content, const QString &filePath, ProgressSink &progress)
+{
+    const QList<QByteArrayView> lines = WorkingLines(content);
+    Normaliser normaliser(filePath, IsCompressedDownload(content));
+    normaliser.output().reserve(content.size() + content.size() / 8 + 64);
+    progress.setRange(0, qMax<qsizetype>(0, lines.size() - 1));
+    for (const QByteArrayView line : lines) {
+        normaliser.addLine(line);
+        progress.step();
+    }
+    return std::move(normaliser.output());
+}
+
+void DecompressDownloadFile(const QString &path, ProgressSink &progress)
+{
+    const QByteArray content = ReadWholeFile(path);
+    const QByteArray normalised = NormaliseDownload(content, path, progress);
+    if (normalised == content)
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
+    if (file.write(normalised) != normalised.size() || !file.commit())
+        throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
+}
+
+QStringList ReadDownloadLines(const QString &path)
+{
+    const QByteArray content = ReadWholeFile(path);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(QString::fromLatin1(content.constData() + start, i - start));
+        if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < content.size())
+        lines.append(QString::fromLatin1(content.constData() + start, content.size() - start));
+    return lines;
+}
+
+QByteArray CompressRuns(QByteArrayView text)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(text.size() / 2 + 16);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char c = text.at(i) == ' ' ? '?' : text.at(i);
+        qsizetype run = 1;
+        while (i + run < text.size() && run < 255 && (text.at(i + run) == ' ' ? '?' : text.at(i + run)) == c)
+            ++run;
+        const bool encodable = c != '\r' && c != '\n' && c != '2' && c != 'T';
+        if (c == RunMarker || (encodable && run >= 5)) {
+            out.append(RunMarker);
+            out.append(Hex[run >> 4]);
+            out.append(Hex[run & 15]);
+            out.append(c);
+        } else {
+            out.append(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace al3
