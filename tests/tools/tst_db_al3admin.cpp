@@ -1,0 +1,292 @@
+#include "TestDatabase.h"
+
+#include "store/Connection.h"
+#include "store/Query.h"
+#include "store/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QUuid>
+
+using namespace al3;
+
+namespace {
+
+const QString Admin = QStringLiteral(AL3_BINARY_DIR "/tools/al3admin");
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run al3admin(const QStringList &args)
+{
+    QProcess process;
+    process.start(Admin, args);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void pgAdmin(const QString &sql)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        const QUrl url(qEnvironmentVariable("AL3_TEST_PG_URI"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A database with no tables at all: a folder that does not exist yet, or a new
+// database on the test server.
+class EmptyDatabase {
+public:
+    EmptyDatabase() : engine_(test::TestEngine())
+    {
+        if (engine_ == Engine::Sqlite) {
+            path_ = folder_.filePath(QStringLiteral("Data"));
+            return;
+        }
+        pgName_ = QStringLiteral("al3admin_%1_%2")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QUuid::createUuid().toString(QUuid::Id128).left(10));
+        pgAdmin(QStringLiteral("create database %1").arg(pgName_));
+        QUrl url(qEnvironmentVariable("AL3_TEST_PG_URI"));
+        url.setPath(QLatin1Char('/') + pgName_);
+        path_ = url.toString();
+    }
+    ~EmptyDatabase()
+    {
+        if (!pgName_.isEmpty())
+            pgAdmin(QStringLiteral("drop database if exists %1 with (force)").arg(pgName_));
+    }
+    Engine engine() const { return engine_; }
+    const QString &path() const { return path_; }
+    std::unique_ptr<Connection> open() const { return Connection::open(path_, engine_); }
+
+private:
+    Engine engine_;
+    QTemporaryDir folder_;
+    QString path_;
+    QString pgName_;
+};
+
+QSet<QString> columnsOf(Connection &c, const TableDef &table)
+{
+    Query q(c);
+    if (c.engine() == Engine::Postgres)
+        q.open(QStringLiteral("select column_name as name from information_schema.columns where table_schema = '%1' "
+                              "and table_name = '%2'")
+                   .arg(table.own ? QStringLiteral("al3data") : QStringLiteral("public"), table.name));
+    else
+        q.open(QStringLiteral("select name from pragma_table_info('%1', '%2')")
+                   .arg(table.name, table.own ? QStringLiteral("al3data") : QStringLiteral("main")));
+    QSet<QString> names;
+    for (; !q.eof(); q.next())
+        names << q.text(QStringLiteral("name")).toLower();
+    return names;
+}
+
+int count(Connection &c, const QString &sql) { return c.scalar(sql).toInt(); }
+
+} // namespace
+
+class TestAl3Admin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void initDbCreatesEveryTable();
+    void initDbTwiceChangesNothing();
+    void initDbRefusesAPartlyMadeDatabase();
+    void initDbDemo();
+    void loadDictionary();
+    void loadDictionaryWithBadLinesLoadsNothing();
+    void usageErrors_data();
+    void usageErrors();
+};
+
+void TestAl3Admin::initTestCase()
+{
+    AL3_REQUIRE_ENGINE();
+    QVERIFY2(QFile::exists(Admin), "build the al3admin target first");
+}
+
+void TestAl3Admin::initDbCreatesEveryTable()
+{
+    EmptyDatabase db;
+    const Run run = al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(run.out.contains(QStringLiteral("Created 16 tables")));
+
+    auto c = db.open();
+    QCOMPARE(Schema().size(), size_t(16));
+    for (const TableDef &table : Schema()) {
+        QSet<QString> expected;
+        for (const ColumnDef &column : table.columns)
+            expected << column.name;
+        QCOMPARE(columnsOf(*c, table), expected);
+    }
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3settings")), 1);
+    QCOMPARE(count(*c, QStringLiteral("select transaction_id + group_id + session_id from al3data\\al3settings")), 0);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from data")), 1);
+    QCOMPARE(count(*c, QStringLiteral("select id from data")), 0);
+}
+
+void TestAl3Admin::initDbTwiceChangesNothing()
+{
+    EmptyDatabase db;
+    QCOMPARE(al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()}).exitCode, 0);
+    {
+        auto c = db.open();
+        c->execute(QStringLiteral("insert into users (id, keyfield, loginname, password) values (7, 'Ann', 'ann', 'x')"));
+        c->execute(QStringLiteral("update data set id = 41"));
+    }
+    const Run again = al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path(), QStringLiteral("--demo")});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("already has its tables")) &&
+                 again.err.contains(QStringLiteral("nothing was changed")),
+             qPrintable(again.err));
+    QVERIFY(!again.out.contains(QStringLiteral("Created")));
+
+    auto c = db.open();
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from users")), 1);
+    QCOMPARE(count(*c, QStringLiteral("select id from data")), 41);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from data")), 1);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3settings")), 1);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from cinfo")), 0);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\elements")), 0);
+}
+
+void TestAl3Admin::initDbRefusesAPartlyMadeDatabase()
+{
+    EmptyDatabase db;
+    if (db.engine() == Engine::Sqlite) {
+        // Both files present, the host file holding one of the tables.
+        QVERIFY(QDir().mkpath(db.path() + QStringLiteral("/al3data")));
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            sqlite.setDatabaseName(db.path() + QStringLiteral("/kav3.sqlite"));
+            QVERIFY(sqlite.open());
+            QVERIFY(QSqlQuery(sqlite).exec(QStringLiteral("create table naiccodes (naic_code text)")));
+            sqlite.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QFile own(db.path() + QStringLiteral("/al3data/al3data.sqlite"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+    } else {
+        db.open()->execute(QStringLiteral("create table naiccodes (naic_code text)"));
+    }
+    const Run run = al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("(naiccodes)")), qPrintable(run.err));
+    auto c = db.open();
+    const QString tables = c->engine() == Engine::Postgres
+                               ? QStringLiteral("select count(*) from information_schema.tables where table_schema "
+                                                "in ('public', 'al3data')")
+                               : QStringLiteral("select (select count(*) from main.sqlite_master) + "
+                                                "(select count(*) from al3data.sqlite_master)");
+    QCOMPARE(count(*c, tables), 1);
+}
+
+void TestAl3Admin::initDbDemo()
+{
+    EmptyDatabase db;
+    const Run run = al3admin({QStringLiteral("init-db"), QStringLiteral("--demo"), QStringLiteral("--data"), db.path()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("Demo agency:")), qPrintable(run.out));
+    auto c = db.open();
+    QVERIFY(count(*c, QStringLiteral("select count(*) from al3data\\elements")) > 200);
+    QVERIFY(count(*c, QStringLiteral("select count(*) from al3data\\ddt where al3referenceid = 'LOBCD'")) > 50);
+    QVERIFY(count(*c, QStringLiteral("select count(*) from cinfo")) > 5);
+    QVERIFY(count(*c, QStringLiteral("select count(*) from cpolicy where al3id is not null")) > 5);
+    QCOMPARE(count(*c, QStringLiteral("select id from data")), count(*c, QStringLiteral("select max(id) from cinfo")));
+}
+
+void TestAl3Admin::loadDictionary()
+{
+    test::TestDatabase db;
+    const Run run = al3admin({QStringLiteral("load-dictionary"), QStringLiteral("--data"), db.dataPath(),
+                              QStringLiteral(AL3_SOURCE_DIR "/resources/dictionary")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    Connection &c = db.connection();
+    const int elements = count(c, QStringLiteral("select count(*) from al3data\\elements"));
+    const int codes = count(c, QStringLiteral("select count(*) from al3data\\ddt"));
+    QVERIFY(elements > 200 && codes > 100);
+    QVERIFY2(run.out.contains(QStringLiteral("Loaded %1 rows into al3data\\elements").arg(elements)) &&
+                 run.out.contains(QStringLiteral("Loaded %1 rows into al3data\\ddt").arg(codes)),
+             qPrintable(run.out));
+    // Loading again replaces, it does not add.
+    QCOMPARE(al3admin({QStringLiteral("load-dictionary"), QStringLiteral("--data"), db.dataPath(),
+                       QStringLiteral(AL3_SOURCE_DIR "/resources/dictionary")})
+                 .exitCode,
+             0);
+    QCOMPARE(count(c, QStringLiteral("select count(*) from al3data\\elements")), elements);
+    QCOMPARE(count(c, QStringLiteral("select count(*) from al3data\\ddt")), codes);
+}
+
+void TestAl3Admin::loadDictionaryWithBadLinesLoadsNothing()
+{
+    test::TestDatabase db;
+    QTemporaryDir folder;
+    {
+        QFile elements(folder.filePath(QStringLiteral("elements.txt")));
+        QVERIFY(elements.open(QIODevice::WriteOnly));
+        elements.write("AL3Group\tElement\tStart\tAL3Length\tDescription\n5BPI\t0\t1\t30\tPolicy Group\n"
+                       "5BPI\tone\t31\t25\tPolicy Number\n");
+        QFile codes(folder.filePath(QStringLiteral("ddt.txt")));
+        QVERIFY(codes.open(QIODevice::WriteOnly));
+        codes.write("AL3ReferenceID|AL3CodeValue|AL3CodeDescription\nLOBCD|HOME|Homeowners\n");
+    }
+    const Run run = al3admin({QStringLiteral("load-dictionary"), QStringLiteral("--data"), db.dataPath(), folder.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("elements.txt, line 3: element \"one\" is not a whole number")),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("nothing was loaded")));
+    QCOMPARE(count(db.connection(), QStringLiteral("select count(*) from al3data\\ddt")), 0);
+    QCOMPARE(count(db.connection(), QStringLiteral("select count(*) from al3data\\elements")), 0);
+}
+
+void TestAl3Admin::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("init-db without --data") << QStringList{QStringLiteral("init-db")};
+    QTest::newRow("init-db with an unknown option") << QStringList{QStringLiteral("init-db"), QStringLiteral("--data"),
+                                                                   QStringLiteral("x"), QStringLiteral("--force")};
+    QTest::newRow("load-dictionary without a folder")
+        << QStringList{QStringLiteral("load-dictionary"), QStringLiteral("--data"), QStringLiteral("x")};
+}
+
+void TestAl3Admin::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run run = al3admin(args);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains(QStringLiteral("usage:")));
+}
+
+QTEST_GUILESS_MAIN(TestAl3Admin)
+#include "tst_db_al3admin.moc"
