@@ -1,0 +1,223 @@
+#include "ingest/ImportBatchBuilder.h"
+
+#include "al3view/SearchKey.h"
+#include "al3view/ValueFormat.h"
+#include "ingest/AL3Record.h"
+#include "ingest/DownloadFormatError.h"
+#include "store/SqlLiterals.h"
+
+namespace al3 {
+
+namespace {
+
+// Senders whose downloads need special handling.
+const QString ErieSender = QStringLiteral("GEN814ERIEINS");      // 6-digit transaction dates come first
+const QString ProgressSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
+
+QDate ParseDate(const QString &monthDayYear)
+{
+    return monthDayYear.isEmpty() ? QDate() : QDate::fromString(monthDayYear, QStringLiteral("MM/dd/yyyy"));
+}
+
+// A date field with an optional six-digit alternative, as a date (invalid when empty or no date).
+QDate DateField(const QString &record, int start, int length, int alternativeLength = 0, int alternativeStart = -1)
+{
+    return ParseDate(SqlDate(record, start, length, false, alternativeLength, alternativeStart));
+}
+
+// A 12-character amount with a trailing sign and two implied decimals; zero
+// and no amount are both empty.
+QString Amount(const AL3Record &record, int start)
+{
+    const QString value = FormatByDataType(QStringLiteral("S2"), record.field(start, 12));
+    return value == QLatin1String("0") ? QString() : value;
+}
+
+// The part of a raw policy number before its first dash, digits only, at
+// least eight of them (zeros in front).
+QString ProgressPolicyNumber(const QString &raw)
+{
+    const QString stem = raw.section(QLatin1Char('-'), 0, 0);
+    QString digits;
+    for (const QChar c : stem)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return PadLeft(digits, 8, u'0');
+}
+
+} // namespace
+
+ImportBatchBuilder::ImportBatchBuilder(Connection &connection, const QString &filePath, const ImportOptions &options)
+    : connection_(connection), filePath_(filePath), options_(options)
+{
+}
+
+void ImportBatchBuilder::restart(const State &state)
+{
+    state_ = state;
+    open_ = -1;
+    commercial_ = false;
+}
+
+void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch &batch)
+{
+    const AL3Record record(line);
+    const QString code = record.groupCode();
+    if (code == u"1MHG") {
+        state_.messageAddress = record.field(11, 18);
+        return;
+    }
+    if (code == u"2TRG") {
+        insertTransaction(record, recordNumber, batch);
+        return;
+    }
+    if (record.isBlank())
+        return;
+    if (open_ < 0) {
+        // No transaction header yet: nothing to attach the record to.
+        ++state_.skippedRecords;
+        return;
+    }
+    // The header is read first, so a record that fails changes nothing.
+    ImportBatch::Group group;
+    const bool stored = readGroup(record, recordNumber, group);
+    ImportBatch::Transaction &t = batch.transactions[open_];
+    if (code == u"5BIS") {
+        t.hasInsured = true;
+        t.keyfieldSearch = BuildSearchKey(commercial_, record.field(31, 60));
+        t.companyInsuredId = record.field(91, 30);
+        t.agencyInsuredId = record.field(121, 30);
+    } else if (code == u"5ISI" || code == u"5NID") {
+        const QString id = code == u"5ISI" ? record.field(85, 9) : record.field(31, 9);
+        if (!id.isEmpty()) {
+            t.hasSpecialId = true;
+            t.specialId = id;
+        }
+    } else if (code == u"5BPI") {
+        updatePolicy(record, t, batch);
+    } else if (code == u"5CNR") {
+        t.hasTermination = true;
+        t.terminationReason = record.field(32, 2);
+    }
+    if (stored) {
+        batch.groups.push_back(std::move(group));
+        ++state_.groups;
+    }
+}
+
+void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNumber, ImportBatch &batch)
+{
+    const QString &text = record.text();
+    QDate transactionDate;
+    QDate effectiveDate;
+    if (state_.messageAddress == ErieSender) {
+        transactionDate = ParseDate(FormatDateDT6(record.field(147, 6)));
+        if (!transactionDate.isValid())
+            transactionDate = DateField(text, 197, 8, 6, 147);
+        effectiveDate = ParseDate(FormatDateDT6(record.field(161, 6)));
+        if (!effectiveDate.isValid())
+            effectiveDate = DateField(text, 205, 8, 6, 161);
+    } else {
+        transactionDate = DateField(text, 197, 8, 6, 147);
+        effectiveDate = DateField(text, 205, 8, 6, 161);
+    }
+    if (!transactionDate.isValid())
+        transactionDate = effectiveDate;
+    if (!effectiveDate.isValid())
+        effectiveDate = transactionDate;
+    if (!transactionDate.isValid()) {
+        const QString shown = record.field(197, 8).isEmpty() ? record.field(147, 6) : record.field(197, 8);
+        throw DownloadFormatError(filePath_, recordNumber, QStringLiteral("2TRG"), shown,
+                                  QStringLiteral("is no valid transaction date, and the transaction has no valid "
+                                                 "effective date either"));
+    }
+    if (effectiveDate < transactionDate)
+        transactionDate = effectiveDate;
+
+    ImportBatch::Transaction t;
+    t.messageAddress = state_.messageAddress;
+    t.type = record.field(25, 1);
+    t.line = record.field(26, 5);
+    t.transactionType = record.field(168, 3);
+    t.importBy = options_.importBy;
+    t.pathId = options_.pathId;
+    t.sessionId = options_.sessionId;
+    t.importDate = options_.importDate.date();
+    t.transactionDate = transactionDate;
+    t.effectiveDate = effectiveDate;
+    t.al3Line = text;
+    commercial_ = t.type == u"C";
+    batch.transactions.push_back(std::move(t));
+    open_ = int(batch.transactions.size()) - 1;
+    state_.seenTransaction = true;
+    ++state_.transactions;
+}
+
+void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Transaction &t, ImportBatch &batch)
+{
+    QString raw = record.field(31, 25);
+    if (state_.messageAddress == ProgressSender)
+        raw = ProgressPolicyNumber(raw);
+    const QString companyCode = record.field(66, 6);
+    const CompanyPolicyFormat &format = formatOf(companyCode);
+    const QString policyNumber = ApplyPolicyMask(raw, format.basePolicyMask, format.removeLast);
+
+    // A second policy record that moves the transaction to another policy
+    // number: the number it leaves chooses its current transaction again, so
+    // it is not left without one.
+    if (t.hasPolicy && t.policyNumber != policyNumber)
+        batch.marks.insert(t.policyNumber, t.naic);
+
+    const QString &text = record.text();
+    t.hasPolicy = true;
+    t.naic = companyCode;
+    t.policyNumber = policyNumber;
+    t.policyNumberMasked = ApplyPolicyMask(raw, format.policyMask, format.removeLast);
+    t.policyNumberRaw = raw;
+    t.lobCode = record.field(72, 5);
+    t.lobSubcode = record.field(77, 4);
+    t.premium = Amount(record, 112);
+    t.premiumQuoted = Amount(record, 286);
+    t.premiumCommission = Amount(record, 307);
+    t.npn = record.field(298, 9);
+    t.originDate = DateField(text, 101, 8);
+    t.periodStartDate = DateField(text, 258, 8, 6, 81);
+    t.periodEndDate = DateField(text, 266, 8, 6, 87);
+    batch.marks.insert(policyNumber, companyCode);
+}
+
+bool ImportBatchBuilder::readGroup(const AL3Record &record, int recordNumber, ImportBatch::Group &g) const
+{
+    if (record.isEnvelope())
+        return false;
+    const auto number = [&](int start, int length) {
+        bool ok = false;
+        const int value = record.integerField(start, length, &ok);
+        if (!ok)
+            throw DownloadFormatError(filePath_, recordNumber, record.groupCode(), record.field(start, length),
+                                      QStringLiteral("at position %1 of the group header is not a number").arg(start));
+        return value;
+    };
+    g.transactionIndex = open_;
+    g.messageAddress = state_.messageAddress;
+    g.group = record.field(1, 4);
+    g.table = record.field(11, 1);
+    g.level = number(12, 1);
+    g.iteration = number(13, 4);
+    g.parentGroup = record.field(17, 4);
+    g.parentTable = record.field(21, 1);
+    g.parentLevel = number(22, 1);
+    g.parentIteration = number(23, 4);
+    g.al3Line = record.text();
+    return true;
+}
+
+const CompanyPolicyFormat &ImportBatchBuilder::formatOf(const QString &companyCode)
+{
+    auto it = formats_.find(companyCode);
+    if (it == formats_.end())
+        it = formats_.insert(companyCode, LoadCompanyPolicyFormat(connection_, companyCode));
+    return it.value();
+}
+
+} // namespace al3

@@ -1,0 +1,200 @@
+#include "ingest/SqliteImportStore.h"
+
+#include "store/Connection.h"
+#include "store/DatabaseError.h"
+
+#include <QByteArray>
+#include <sqlite3.h>
+
+namespace al3 {
+
+// One prepared statement; values are bound by 1-based position and the
+// converted texts are kept alive until the statement has run.
+class SqliteImportStore::Statement {
+public:
+    Statement(sqlite3 *db, const char *sql) : db_(db), sql_(sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void text(int i, const QString &value)
+    {
+        texts_[i] = value.toUtf8();
+        sqlite3_bind_text(stmt_, i, texts_[i].constData(), int(texts_[i].size()), SQLITE_STATIC);
+    }
+    void textOrNull(int i, bool present, const QString &value) { present ? text(i, value) : null(i); }
+    void integer(int i, qint64 value) { sqlite3_bind_int64(stmt_, i, value); }
+    void null(int i) { sqlite3_bind_null(stmt_, i); }
+    void date(int i, const QDate &value)
+    {
+        if (value.isValid())
+            text(i, value.toString(Qt::ISODate));
+        else
+            null(i);
+    }
+    void amount(int i, const QString &value)
+    {
+        if (value.isEmpty())
+            null(i);
+        else
+            sqlite3_bind_double(stmt_, i, value.toDouble());
+    }
+
+    // Runs a statement that returns no rows.
+    void run()
+    {
+        const int rc = sqlite3_step(stmt_);
+        sqlite3_reset(stmt_);
+        if (rc != SQLITE_DONE)
+            fail();
+    }
+    // Steps a query: true while there is a row; resets at the end.
+    bool row()
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        sqlite3_reset(stmt_);
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    QString columnText(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c)),
+                                 sqlite3_column_bytes(stmt_, c));
+    }
+    qint64 columnInteger(int c) const { return sqlite3_column_int64(stmt_, c); }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), QString::fromUtf8(sql_));
+    }
+
+    sqlite3 *db_;
+    const char *sql_;
+    sqlite3_stmt *stmt_ = nullptr;
+    QByteArray texts_[40];
+};
+
+SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sqliteHandle())
+{
+    if (!db_)
+        throw DatabaseError(QStringLiteral("The SQLite handle of the connection is not available."));
+    insertTransaction_ = std::make_unique<Statement>(
+            db_, "insert into al3data.al3transactions (transaction_id, message_address, line, \"type\", "
+                 "transaction_type, import_by, path_id, session_id, import_date, transaction_date, "
+                 "transaction_effective_date, assigned, active, \"current\", al3_line, sync_flag, keyfield_search, "
+                 "company_insured_id, agency_insured_id, special_id, naic, policy_number, policy_number_masked, "
+                 "policy_number_raw, lob_code, lob_subcode, premium, premium_quoted, premium_commission, npn, "
+                 "origin_date, period_start_date, period_end_date, termination_reason) values (?1, ?2, ?3, ?4, ?5, "
+                 "?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?13, 0, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, "
+                 "?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
+    insertGroup_ = std::make_unique<Statement>(
+            db_, "insert into al3data.al3groups (transaction_id, group_id, message_address, \"group\", \"table\", "
+                 "level, iteration, parent_group, parent_table, parent_level, parent_iteration, al3_line) values "
+                 "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    selectPolicy_ = std::make_unique<Statement>(
+            db_, "select transaction_id, naic, transaction_date, transaction_effective_date, \"current\" from "
+                 "al3data.al3transactions where policy_number = ?1");
+    updateCurrent_ = std::make_unique<Statement>(
+        db_, "update al3data.al3transactions set \"current\" = ?1 where transaction_id = ?2");
+}
+
+SqliteImportStore::~SqliteImportStore() = default;
+
+std::vector<ImportRowStore::PolicyRow> SqliteImportStore::policyRows(const QStringList &policyNumbers)
+{
+    std::vector<PolicyRow> rows;
+    Statement &s = *selectPolicy_;
+    for (const QString &number : policyNumbers) {
+        s.text(1, number);
+        while (s.row()) {
+            PolicyRow r;
+            r.transactionId = int(s.columnInteger(0));
+            r.naic = s.columnText(1);
+            r.policyNumber = number;
+            r.transactionDate = QDate::fromString(s.columnText(2), Qt::ISODate);
+            r.effectiveDate = QDate::fromString(s.columnText(3), Qt::ISODate);
+            r.current = s.columnInteger(4) != 0;
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+void SqliteImportStore::setCurrent(const QList<int> &transactionIds, bool current)
+{
+    Statement &s = *updateCurrent_;
+    for (const int id : transactionIds) {
+        s.integer(1, current ? 1 : 0);
+        s.integer(2, id);
+        s.run();
+    }
+}
+
+void SqliteImportStore::insertTransactions(const std::vector<ImportBatch::Transaction> &rows)
+{
+    Statement &s = *insertTransaction_;
+    for (const auto &t : rows) {
+        s.integer(1, t.transactionId);
+        s.text(2, t.messageAddress);
+        s.text(3, t.line);
+        s.text(4, t.type);
+        s.text(5, t.transactionType);
+        s.integer(6, t.importBy);
+        s.integer(7, t.pathId);
+        s.integer(8, t.sessionId);
+        s.date(9, t.importDate);
+        s.date(10, t.transactionDate);
+        s.date(11, t.effectiveDate);
+        s.integer(12, t.current ? 1 : 0);
+        s.text(13, t.al3Line);
+        s.textOrNull(14, t.hasInsured, t.keyfieldSearch);
+        s.textOrNull(15, t.hasInsured, t.companyInsuredId);
+        s.textOrNull(16, t.hasInsured, t.agencyInsuredId);
+        s.textOrNull(17, t.hasSpecialId, t.specialId);
+        s.textOrNull(18, t.hasPolicy, t.naic);
+        s.textOrNull(19, t.hasPolicy, t.policyNumber);
+        s.textOrNull(20, t.hasPolicy, t.policyNumberMasked);
+        s.textOrNull(21, t.hasPolicy, t.policyNumberRaw);
+        s.textOrNull(22, t.hasPolicy, t.lobCode);
+        s.textOrNull(23, t.hasPolicy, t.lobSubcode);
+        s.amount(24, t.premium);
+        s.amount(25, t.premiumQuoted);
+        s.amount(26, t.premiumCommission);
+        s.textOrNull(27, t.hasPolicy, t.npn);
+        s.date(28, t.originDate);
+        s.date(29, t.periodStartDate);
+        s.date(30, t.periodEndDate);
+        s.textOrNull(31, t.hasTermination, t.terminationReason);
+        s.run();
+    }
+}
+
+void SqliteImportStore::insertGroups(const std::vector<ImportBatch::Group> &rows)
+{
+    Statement &s = *insertGroup_;
+    for (const auto &g : rows) {
+        s.integer(1, g.transactionId);
+        s.integer(2, g.groupId);
+        s.text(3, g.messageAddress);
+        s.text(4, g.group);
+        s.text(5, g.table);
+        s.integer(6, g.level);
+        s.integer(7, g.iteration);
+        s.text(8, g.parentGroup);
+        s.text(9, g.parentTable);
+        s.integer(10, g.parentLevel);
+        s.integer(11, g.parentIteration);
+        s.text(12, g.al3Line);
+        s.run();
+    }
+}
+
+} // namespace al3
