@@ -1,0 +1,168 @@
+// The program: creates the zip helper, the data module and the main window in
+// that order, logs the user in from the command line or through the login
+// dialog, may run the IVANS download program, then shows the main window.
+//
+//   al3import                      login dialog
+//   al3import 0                    unattended transfer, no display needed
+//   al3import <user number>        logs that user in
+//   al3import <login> <password>   logs in without the dialog
+
+#include "ingest/LoginForm.h"
+#include "ingest/MainForm.h"
+#include "ingest/StartUp.h"
+#include "ingest/ZipControl.h"
+#include "ingest/ui/MessageBoxPrompt.h"
+#include "store/Database.h"
+#include "store/DatabaseError.h"
+#include "store/Prompt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+
+using namespace al3;
+
+namespace {
+
+// The arguments as the program sees them, without Qt's "-platform name".
+QStringList ProgramArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if ((a == QLatin1String("-platform") || a == QLatin1String("--platform")) && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        arguments << a;
+    }
+    return arguments;
+}
+
+bool PlatformChosen(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-platform" || a == "--platform" || a.startsWith("-platform=") || a.startsWith("--platform="))
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Shows the login dialog; the user's number, or nothing when it was cancelled.
+std::optional<int> ShowLoginDialog(Connection &connection, Prompt &prompt)
+{
+    TfrmLogin frmLogin(connection, prompt);
+    if (frmLogin.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return frmLogin.userId();
+}
+
+// Logs in without the dialog; the user's number, or nothing when the login fails.
+std::optional<int> LoginWithoutDialog(Connection &connection, Prompt &prompt, const QString &loginName,
+                                      const QString &password)
+{
+    TfrmLogin frmLogin(connection, prompt);
+    frmLogin.setFields(loginName, password);
+    if (!frmLogin.btnOKClick())
+        return std::nullopt;
+    return frmLogin.userId();
+}
+
+void PrintSummary(const TfrmMain &frmMain)
+{
+    QTextStream out(stdout);
+    const TransferOutcome &o = frmMain.lastOutcome();
+    out << "AL3 Import Utility: unattended transfer\n";
+    if (o.sessionId > 0)
+        out << "  session " << o.sessionId << ": " << o.filesTransferred << " file(s) transferred, " << o.transactions
+            << " transaction(s) imported\n";
+    if (o.unassigned >= 0)
+        out << "  " << o.autoAssigned << " transaction(s) assigned automatically, " << o.unassigned
+            << " unassigned\n";
+    if (!o.failedFile.isEmpty())
+        out << "  FAILED at " << QDir::toNativeSeparators(o.failedFile) << "\n";
+    else if (frmMain.failed())
+        out << "  FAILED (see the error above)\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const StartCommand command = ParseCommandLine(ProgramArguments(argc, argv));
+    const bool unattended = command.form == StartCommand::Form::Unattended;
+    if (unattended && !PlatformChosen(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // nobody is at the keyboard
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("al3import"));
+    QApplication::setApplicationDisplayName(QStringLiteral("AL3 Import Utility"));
+
+    TerminalPrompt terminalPrompt;
+    MessageBoxPrompt boxPrompt;
+    Prompt &prompt = unattended ? static_cast<Prompt &>(terminalPrompt) : static_cast<Prompt &>(boxPrompt);
+
+    if (command.form == StartCommand::Form::Invalid) {
+        prompt.error(command.error);
+        return 2;
+    }
+
+    TZip zip;
+    TDBS dbs(prompt);
+    if (dbs.DataModuleCreate(QCoreApplication::applicationDirPath()) != TDBS::CreateResult::Ready)
+        return 1;
+    TfrmMain frmMain(dbs, zip, prompt);
+
+    Connection &connection = dbs.cntAl3();
+    try {
+        std::optional<int> user;
+        switch (command.form) {
+        case StartCommand::Form::Unattended:
+            user = 0;
+            break;
+        case StartCommand::Form::UserNumber:
+            if (const auto login = LookupUserNumber(connection, command.userNumber)) {
+                user = LoginWithoutDialog(connection, prompt, login->loginName, login->password);
+                if (!user) {
+                    prompt.error(QStringLiteral("User %1 could not be logged in.").arg(command.userNumber));
+                    return 1;
+                }
+                // The assign window opens here, before the main window, once it exists.
+            } else {
+                user = ShowLoginDialog(connection, prompt);
+            }
+            break;
+        case StartCommand::Form::Credentials:
+            user = LoginWithoutDialog(connection, prompt, command.loginName, command.password);
+            if (!user) {
+                prompt.error(QStringLiteral("The login name or password given on the command line is not valid."));
+                return 1;
+            }
+            break;
+        case StartCommand::Form::LoginDialog:
+        case StartCommand::Form::Invalid:
+            user = ShowLoginDialog(connection, prompt);
+            break;
+        }
+        if (!user)
+            return 0; // the login dialog was cancelled
+        dbs.CurrentUserId = *user;
+
+        const DownloadSettings download = ReadDownloadSettings(connection);
+        if (download.autoDownload)
+            IvansDownloadCall(download.ivansPath, prompt);
+    } catch (const DatabaseError &e) {
+        prompt.error(e.message());
+        return 1;
+    }
+
+    frmMain.show();
+    const int status = app.exec();
+    if (unattended) {
+        PrintSummary(frmMain);
+        return frmMain.failed() ? 1 : 0;
+    }
+    return status;
+}
