@@ -79,7 +79,7 @@ struct SamplePolicyState {
 };
 
 // What the groups of one transaction say.
-struct SampleTransactionSpec {
+struct SampleTransactionPlan {
     const SampleCarrierProfile *carrier = nullptr;
     const SampleInsured *insured = nullptr;
     const SamplePolicyState *policy = nullptr; // null: a memo without policy groups

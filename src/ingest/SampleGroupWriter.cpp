@@ -165,7 +165,7 @@ QByteArray SampleGroupWriter::messageTrailer(const SampleCarrierProfile &carrier
     return r.record();
 }
 
-void SampleGroupWriter::transaction(const SampleTransactionSpec &t, QList<QByteArray> &records) const
+void SampleGroupWriter::transaction(const SampleTransactionPlan &t, QList<QByteArray> &records) const
 {
     records.append(transactionHeader(t));
     if (!t.policy) {
@@ -187,7 +187,7 @@ void SampleGroupWriter::transaction(const SampleTransactionSpec &t, QList<QByteA
         records.append(remark(t, true));
 }
 
-QByteArray SampleGroupWriter::transactionHeader(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::transactionHeader(const SampleTransactionPlan &t) const
 {
     const SampleCarrierProfile &c = *t.carrier;
     const bool longForm = c.trgLength >= 212;
@@ -220,7 +220,7 @@ QByteArray SampleGroupWriter::transactionHeader(const SampleTransactionSpec &t) 
     return r.record();
 }
 
-QByteArray SampleGroupWriter::policy(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::policy(const SampleTransactionPlan &t) const
 {
     const SampleCarrierProfile &c = *t.carrier;
     const SamplePolicyState &p = *t.policy;
@@ -271,7 +271,7 @@ QByteArray SampleGroupWriter::policy(const SampleTransactionSpec &t) const
     return r.record();
 }
 
-QByteArray SampleGroupWriter::insured(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::insured(const SampleTransactionPlan &t) const
 {
     const SampleInsured &s = *t.insured;
     AL3RecordBuilder r("5BIS", 172, "050", t.carrier->filler);
@@ -283,7 +283,7 @@ QByteArray SampleGroupWriter::insured(const SampleTransactionSpec &t) const
     return r.record();
 }
 
-QByteArray SampleGroupWriter::insuredAddress(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::insuredAddress(const SampleTransactionPlan &t) const
 {
     const SampleInsured &s = *t.insured;
     AL3RecordBuilder r("9BIS", 343, "050", t.carrier->filler);
@@ -303,7 +303,7 @@ QByteArray SampleGroupWriter::insuredAddress(const SampleTransactionSpec &t) con
     return r.record();
 }
 
-QByteArray SampleGroupWriter::personalInfo(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::personalInfo(const SampleTransactionPlan &t) const
 {
     const SampleInsured &s = *t.insured;
     const Dates style = t.carrier->dates;
@@ -320,7 +320,7 @@ QByteArray SampleGroupWriter::personalInfo(const SampleTransactionSpec &t) const
     return r.record();
 }
 
-QByteArray SampleGroupWriter::nameIds(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::nameIds(const SampleTransactionPlan &t) const
 {
     AL3RecordBuilder r("5NID", 116, "030", t.carrier->filler);
     r.header('B', 2, 1, "5BIS", 'B', 1, 1);
@@ -329,7 +329,7 @@ QByteArray SampleGroupWriter::nameIds(const SampleTransactionSpec &t) const
     return r.record();
 }
 
-QByteArray SampleGroupWriter::cancellation(const SampleTransactionSpec &t) const
+QByteArray SampleGroupWriter::cancellation(const SampleTransactionPlan &t) const
 {
     const bool nonRenewal = t.purpose == "RWX";
     AL3RecordBuilder r("5CNR", 71, "030", t.carrier->filler);
@@ -346,7 +346,7 @@ QByteArray SampleGroupWriter::cancellation(const SampleTransactionSpec &t) const
     return r.record();
 }
 
-void SampleGroupWriter::forms(const SampleTransactionSpec &t, QList<QByteArray> &records) const
+void SampleGroupWriter::forms(const SampleTransactionPlan &t, QList<QByteArray> &records) const
 {
     const QByteArray &line = t.policy->line;
     int iteration = 0;
@@ -365,7 +365,7 @@ void SampleGroupWriter::forms(const SampleTransactionSpec &t, QList<QByteArray> 
     }
 }
 
-void SampleGroupWriter::coverages(const SampleTransactionSpec &t, QList<QByteArray> &records) const
+void SampleGroupWriter::coverages(const SampleTransactionPlan &t, QList<QByteArray> &records) const
 {
     const QByteArray &line = t.policy->line;
     const QByteArrayView code = IsAutoLine(line) ? "6CVA" : "6CVH";
@@ -388,7 +388,7 @@ void SampleGroupWriter::coverages(const SampleTransactionSpec &t, QList<QByteArr
     }
 }
 
-QByteArray SampleGroupWriter::remark(const SampleTransactionSpec &t, bool underPolicy) const
+QByteArray SampleGroupWriter::remark(const SampleTransactionPlan &t, bool underPolicy) const
 {
     AL3RecordBuilder r("5RMK", 90, "020", t.carrier->filler);
     if (underPolicy)

@@ -21,21 +21,21 @@ public:
     // messageLength: characters of the whole message, this trailer included.
     QByteArray messageTrailer(const SampleCarrierProfile &carrier, qint64 messageLength) const;
     // Appends the transaction header and every data group of the transaction.
-    void transaction(const SampleTransactionSpec &t, QList<QByteArray> &records) const;
+    void transaction(const SampleTransactionPlan &t, QList<QByteArray> &records) const;
 
     static constexpr int MessageTrailerLength = 240;
 
 private:
-    QByteArray transactionHeader(const SampleTransactionSpec &t) const;
-    QByteArray policy(const SampleTransactionSpec &t) const;
-    QByteArray insured(const SampleTransactionSpec &t) const;
-    QByteArray insuredAddress(const SampleTransactionSpec &t) const;
-    QByteArray personalInfo(const SampleTransactionSpec &t) const;
-    QByteArray nameIds(const SampleTransactionSpec &t) const;
-    QByteArray cancellation(const SampleTransactionSpec &t) const;
-    void forms(const SampleTransactionSpec &t, QList<QByteArray> &records) const;
-    void coverages(const SampleTransactionSpec &t, QList<QByteArray> &records) const;
-    QByteArray remark(const SampleTransactionSpec &t, bool underPolicy) const;
+    QByteArray transactionHeader(const SampleTransactionPlan &t) const;
+    QByteArray policy(const SampleTransactionPlan &t) const;
+    QByteArray insured(const SampleTransactionPlan &t) const;
+    QByteArray insuredAddress(const SampleTransactionPlan &t) const;
+    QByteArray personalInfo(const SampleTransactionPlan &t) const;
+    QByteArray nameIds(const SampleTransactionPlan &t) const;
+    QByteArray cancellation(const SampleTransactionPlan &t) const;
+    void forms(const SampleTransactionPlan &t, QList<QByteArray> &records) const;
+    void coverages(const SampleTransactionPlan &t, QList<QByteArray> &records) const;
+    QByteArray remark(const SampleTransactionPlan &t, bool underPolicy) const;
 
     QRandomGenerator &random_;
 };
