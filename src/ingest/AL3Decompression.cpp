@@ -15,6 +15,13 @@ namespace {
 
 const QByteArrayView TransactionHeader("2TRG");
 
+// The part of the text at pos and length that lies inside it, possibly empty.
+QByteArrayView Mid(QByteArrayView text, qsizetype pos, qsizetype length)
+{
+    pos = qBound<qsizetype>(0, pos, text.size());
+    return text.sliced(pos, qBound<qsizetype>(0, length, text.size() - pos));
+}
+
 bool IsBlankByte(char c)
 {
     return static_cast<unsigned char>(c) <= 32;
@@ -94,7 +101,7 @@ int HexDigit(char c)
 
 QString GroupCodeOf(QByteArrayView rest)
 {
-    return AL3Record::ReadField(QString::fromLatin1(rest.first(qMin<qsizetype>(4, rest.size()))), 1, 4);
+    return AL3Record::ReadField(QString::fromLatin1(Mid(rest, 0, 4)), 1, 4);
 }
 
 class Normaliser {
@@ -122,7 +129,7 @@ private:
         qsizetype start = 0;
         for (qsizetype marker = line.indexOf(RunMarker); marker != -1; marker = line.indexOf(RunMarker, start)) {
             expanded.append(line.sliced(start, marker - start));
-            const QByteArrayView count = line.sliced(marker + 1).first(qMin<qsizetype>(2, line.size() - marker - 1));
+            const QByteArrayView count = Mid(line, marker + 1, 2);
             const int high = count.size() == 2 ? HexDigit(count.at(0)) : -1;
             const int low = count.size() == 2 ? HexDigit(count.at(1)) : -1;
             if (high < 0 || low < 0)
@@ -142,14 +149,13 @@ private:
         qsizetype pos = 0;
         while (pos < end) {
             const QByteArrayView rest = line.sliced(pos);
-            const QByteArrayView lengthText = rest.sliced(qMin<qsizetype>(4, rest.size())).first(
-                qMin<qsizetype>(3, qMax<qsizetype>(0, rest.size() - 4)));
+            const QByteArrayView lengthText = Mid(rest, 4, 3); // characters 5-7
             const std::optional<int> length = ParseGroupLength(lengthText);
             if (!length)
                 fail(rest, lengthText, QStringLiteral("is not a valid group length"));
             if (*length <= 0)
                 fail(rest, lengthText, QStringLiteral("is not a positive group length"));
-            const QByteArrayView record = rest.first(qMin<qsizetype>(*length, rest.size()));
+            const QByteArrayView record = Mid(rest, 0, *length);
             if (EndOfContent(record) > 0) {
                 output_.append(record);
                 output_.append("\r\n", 2);
@@ -173,7 +179,7 @@ private:
         const qsizetype end = EndOfContent(expandedSoFar);
         while (pos < end) {
             const QByteArrayView rest = expandedSoFar.sliced(pos);
-            const std::optional<int> length = rest.size() >= 7 ? ParseGroupLength(rest.sliced(4, 3)) : std::nullopt;
+            const std::optional<int> length = ParseGroupLength(Mid(rest, 4, 3));
             if (!length || *length <= 0 || *length > rest.size())
                 break;
             if (EndOfContent(rest.first(*length)) > 0)
