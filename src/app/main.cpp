@@ -3,7 +3,8 @@
 // dialog, may run the IVANS download program, then shows the main window.
 //
 //   al3import                      login dialog
-//   al3import 0                    unattended transfer, no display needed
+//   al3import 0                    unattended transfer, no display needed; with
+//                                  AL3_SCREENSHOT=file.png it saves a picture of the window
 //   al3import <user number>        logs that user in
 //   al3import <login> <password>   logs in without the dialog
 
@@ -24,7 +25,8 @@ using namespace al3;
 
 namespace {
 
-// The arguments as the program sees them, without Qt's "-platform name".
+// The arguments as the program sees them, without Qt's "-platform name"
+// (which QApplication takes out of argv, with its other options, once it exists).
 QStringList ProgramArguments(int argc, char *argv[])
 {
     QStringList arguments;
@@ -91,18 +93,22 @@ void PrintSummary(const TfrmMain &frmMain)
 
 int main(int argc, char *argv[])
 {
-    const StartCommand command = ParseCommandLine(ProgramArguments(argc, argv));
-    const bool unattended = command.form == StartCommand::Form::Unattended;
-    if (unattended && !PlatformChosen(argc, argv))
+    if (ParseCommandLine(ProgramArguments(argc, argv)).form == StartCommand::Form::Unattended &&
+        !PlatformChosen(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // nobody is at the keyboard
 
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // takes its own options out of argv
+    const StartCommand command = ParseCommandLine(ProgramArguments(argc, argv));
+    const bool unattended = command.form == StartCommand::Form::Unattended;
     QApplication::setApplicationName(QStringLiteral("al3import"));
     QApplication::setApplicationDisplayName(QStringLiteral("AL3 Import Utility"));
 
+    // Without a display nobody could answer a message box: messages go to the terminal.
+    const QString platform = QGuiApplication::platformName();
+    const bool headless = unattended || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
     TerminalPrompt terminalPrompt;
     MessageBoxPrompt boxPrompt;
-    Prompt &prompt = unattended ? static_cast<Prompt &>(terminalPrompt) : static_cast<Prompt &>(boxPrompt);
+    Prompt &prompt = headless ? static_cast<Prompt &>(terminalPrompt) : static_cast<Prompt &>(boxPrompt);
 
     if (command.form == StartCommand::Form::Invalid) {
         prompt.error(command.error);
@@ -161,6 +167,10 @@ int main(int argc, char *argv[])
     frmMain.show();
     const int status = app.exec();
     if (unattended) {
+        // A picture of the window as the run left it, for the record of an unattended run.
+        const QString picture = qEnvironmentVariable("AL3_SCREENSHOT");
+        if (!picture.isEmpty() && !frmMain.grab().save(picture))
+            prompt.warn(QStringLiteral("The picture of the window could not be saved to ") + picture);
         PrintSummary(frmMain);
         return frmMain.failed() ? 1 : 0;
     }

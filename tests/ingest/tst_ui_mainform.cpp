@@ -1,5 +1,6 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "ingest/LoginForm.h"
 #include "ingest/MainForm.h"
 #include "ingest/ZipControl.h"
 #include "store/Database.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -169,6 +171,7 @@ private slots:
         QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w.windowTitle(), QStringLiteral("AL3 Import Utility (Developer Mode)"));
         QVERIFY(w.developerMode());
+        // Turning it off removes every occurrence of the text.
         w.setWindowTitle(w.windowTitle() + QStringLiteral(" (Developer Mode)"));
         QTest::keyClick(&w, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w.windowTitle(), QStringLiteral("AL3 Import Utility"));
@@ -187,6 +190,52 @@ private slots:
         QCOMPARE(w.lastOutcome().filesTransferred, 2);
         QCOMPARE(in.db.connection().scalar(QStringLiteral("select import_by from al3data\\al3sessions")).toInt(), 0);
         QVERIFY(QDir(in.download).entryList(QDir::Files).isEmpty());
+    }
+
+    void theLoginDialog()
+    {
+        test::TestDatabase db;
+        db.connection().execute(QStringLiteral("insert into users (id, keyfield, loginname, password) "
+                                               "values (5, 'SMITH', 'JSMITH', 'SECRET')"));
+        test::RecordingPrompt prompt;
+        TfrmLogin dlg(db.connection(), prompt);
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Login"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *login = dlg.edtLoginName();
+        QLineEdit *password = dlg.edtPassword();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        login->setFocus();
+        QTRY_VERIFY(login->hasFocus());
+        QCOMPARE(login->palette().color(QPalette::Base), QColor(255, 255, 215));
+        QCOMPARE(password->palette().color(QPalette::Base), QColor(235, 235, 235));
+        QTest::keyClicks(login, QStringLiteral("jsmith"));
+        QCOMPARE(login->text(), QStringLiteral("JSMITH"));
+
+        // A wrong password: no message, the dialog stays, the login field has the focus.
+        password->setFocus();
+        QTRY_VERIFY(password->hasFocus());
+        QCOMPARE(login->palette().color(QPalette::Base), QColor(235, 235, 235));
+        QTest::keyClicks(password, QStringLiteral("wrong"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QTRY_VERIFY(login->hasFocus());
+        QVERIFY(prompt.all().isEmpty());
+
+        // Enter in the password field acts as OK.
+        password->clear();
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.userId(), 5);
+
+        TfrmLogin cancelled(db.connection(), prompt);
+        cancelled.show();
+        QVERIFY(QTest::qWaitForWindowActive(&cancelled));
+        QTest::keyClick(&cancelled, Qt::Key_Escape);
+        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+        QVERIFY(!cancelled.isVisible());
     }
 };
 
