@@ -2,6 +2,7 @@
 
 #include "ingest/DownloadFileError.h"
 #include "ingest/SampleDownloadWriter.h"
+#include "store/DemoAgency.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -24,7 +25,8 @@ bool ReadCount(const QCommandLineParser &parser, const QString &name, int minimu
 } // namespace
 
 // al3admin sample-downloads --out <folder> --transactions N [--carriers K] [--seed S]
-//                           [--compressed] [--one-line]
+//                           [--compressed] [--one-line] [--demo-policies]
+// --demo-policies: some transactions are for policies the demo agency holds.
 int RunSampleDownloads(const QStringList &args)
 {
     QTextStream out(stdout);
@@ -37,6 +39,7 @@ int RunSampleDownloads(const QStringList &args)
         {QStringLiteral("seed"), QStringLiteral("Random seed (default 1)."), QStringLiteral("S")},
         {QStringLiteral("compressed"), QStringLiteral("Write run-length compressed files.")},
         {QStringLiteral("one-line"), QStringLiteral("Write every file as one long line.")},
+        {QStringLiteral("demo-policies"), QStringLiteral("Send transactions for policies of the demo agency too.")},
     });
     if (!parser.parse(QStringList{QStringLiteral("al3admin sample-downloads")} + args)) {
         err << "al3admin sample-downloads: " << parser.errorText() << "\n";
@@ -45,13 +48,15 @@ int RunSampleDownloads(const QStringList &args)
     if (!parser.isSet(QStringLiteral("out")) || !parser.isSet(QStringLiteral("transactions"))
         || !parser.positionalArguments().isEmpty()) {
         err << "usage: al3admin sample-downloads --out <folder> --transactions N [--carriers K] [--seed S]"
-               " [--compressed] [--one-line]\n";
+               " [--compressed] [--one-line] [--demo-policies]\n";
         return 2;
     }
 
     al3::SampleDownloadOptions options;
     options.compressed = parser.isSet(QStringLiteral("compressed"));
     options.oneLine = parser.isSet(QStringLiteral("one-line"));
+    if (parser.isSet(QStringLiteral("demo-policies")))
+        options.knownPolicies = al3::DemoAgency::KnownPolicies();
     int seed = int(options.seed);
     if (!ReadCount(parser, QStringLiteral("transactions"), 0, options.transactions, err)
         || !ReadCount(parser, QStringLiteral("carriers"), 1, options.carriers, err)
