@@ -64,6 +64,7 @@ private slots:
     void rejectsBadRecords_data();
     void rejectsBadRecords();
     void badFileStaysUnchanged();
+    void missingFileIsReported();
     void compressedFormExpandsBack_data();
     void compressedFormExpandsBack();
     void readsFieldsByTheRule_data();
@@ -217,6 +218,23 @@ void TestDecompression::badFileStaysUnchanged()
     }
     QCOMPARE(ReadAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bad-length.al3")});
+}
+
+void TestDecompression::missingFileIsReported()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone.al3"));
+    NullProgress progress;
+    try {
+        DecompressDownloadFile(path, progress);
+        QFAIL("no error");
+    } catch (const DownloadFormatError &) {
+        QFAIL("not a format error");
+    } catch (const DownloadFileError &e) {
+        QCOMPARE(e.filePath(), path);
+        QVERIFY2(e.message().contains(QLatin1String("cannot be read")), qPrintable(e.message()));
+    }
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestDecompression::compressedFormExpandsBack_data()
