@@ -15,7 +15,8 @@ const char *const Usage =
     "  sample-downloads --out <folder> --transactions N [--carriers K] [--seed S]\n"
     "                   [--compressed] [--one-line]   write realistic download files\n"
     "  import --data <...> FILE...                import files as one session\n"
-    "  assign-auto --data <...>                   assign transactions of known policies\n";
+    "  assign-auto --data <...>                   assign transactions of known policies\n"
+    "  add-path --data <...> <folder> [description]  add a download folder to scan\n";
 
 } // namespace
 
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("sample-downloads"), RunSampleDownloads},
         {QStringLiteral("import"), RunImport},
         {QStringLiteral("assign-auto"), RunAssignAuto},
+        {QStringLiteral("add-path"), RunAddPath},
     };
     if (args.isEmpty() || !commands.contains(args.first())) {
         QTextStream(stderr) << Usage;
