@@ -428,6 +428,33 @@ private slots:
         qDeleteAll(workers);
     }
 
+    // al3admin import: the files as one session, without windows.
+    void adminImportCommand()
+    {
+        const QString admin = QStringLiteral(AL3_BINARY_DIR "/tools/al3admin");
+        QVERIFY2(QFile::exists(admin), "build the al3admin target first");
+        test::TestDatabase db;
+        QTemporaryDir work;
+        QStringList files;
+        for (const char *name : {"two_messages", "two_senders"}) {
+            files << work.filePath(QString::fromLatin1(name) + ".al3");
+            QVERIFY(QFile::copy(FixturesDir() + '/' + name + "/download.al3", files.last()));
+        }
+        QProcess p;
+        p.start(admin, QStringList{"import", "--data", db.dataPath(), "--user", "4"} + files);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(p.readAllStandardOutput().contains("Session 1: 2 files, 5 transactions, 8 groups."));
+        Connection &c = db.connection();
+        QCOMPARE(Count(c, "select count(*) from al3data\\al3transactions where session_id = 1 and import_by = 4"), 5);
+        QCOMPARE(c.scalar("select session_files from al3data\\al3sessions where session_id = 1").toString(),
+                 QString("two_messages.al3\rtwo_senders.al3\r"));
+
+        p.start(admin, {"import", "--data", db.dataPath(), work.filePath("missing.al3")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+    }
+
     void currentTransactionAcrossImports_data()
     {
         QTest::addColumn<QList<QByteArray>>("files");
