@@ -16,14 +16,6 @@ namespace {
 const char *const InitDbUsage = "usage: al3admin init-db --data <folder|postgresql://host:port/db> [--demo] "
                                 "[--dictionary <folder>]\n";
 
-// A postgresql:// address means the server; anything else is a data folder for SQLite.
-al3::Engine EngineOf(const QString &dataPath)
-{
-    return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
-               ? al3::Engine::Postgres
-               : al3::Engine::Sqlite;
-}
-
 } // namespace
 
 int RunInitDb(const QStringList &args)
@@ -48,7 +40,7 @@ int RunInitDb(const QStringList &args)
         err << "al3admin init-db: --data is required\n" << InitDbUsage;
         return 2;
     }
-    const al3::Engine engine = EngineOf(dataPath);
+    const al3::Engine engine = EngineOfDataPath(dataPath);
     const QString shownPath = engine == al3::Engine::Sqlite ? QDir::toNativeSeparators(dataPath) : dataPath;
 
     // Read the dictionary before touching the database, so a bad one changes nothing.

@@ -14,13 +14,6 @@ const char *const LoadDictionaryUsage =
     "  reads elements.txt and/or ddt.txt from the folder and replaces the rows of\n"
     "  al3data\\elements and al3data\\ddt with them\n";
 
-al3::Engine EngineOf(const QString &dataPath)
-{
-    return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
-               ? al3::Engine::Postgres
-               : al3::Engine::Sqlite;
-}
-
 } // namespace
 
 int RunLoadDictionary(const QStringList &args)
@@ -52,7 +45,7 @@ int RunLoadDictionary(const QStringList &args)
         return 1;
     }
     try {
-        auto connection = al3::Connection::open(dataPath, EngineOf(dataPath));
+        auto connection = al3::Connection::open(dataPath, EngineOfDataPath(dataPath));
         dictionary.load(*connection);
     } catch (const al3::DatabaseError &e) {
         err << "al3admin load-dictionary: " << e.message() << "\nNothing was loaded.\n";
