@@ -52,8 +52,14 @@ bool PlatformChosen(int argc, char *argv[])
 }
 
 // Shows the login dialog; the user's number, or nothing when it was cancelled.
-std::optional<int> ShowLoginDialog(Connection &connection, Prompt &prompt)
+// Without a display nobody could answer it: that ends the program instead.
+std::optional<int> ShowLoginDialog(Connection &connection, Prompt &prompt, bool headless)
 {
+    if (headless) {
+        prompt.error(QStringLiteral("There is no display to show the login dialog on. Give a login name and a "
+                                    "password, or 0 for the unattended transfer."));
+        return std::nullopt;
+    }
     TfrmLogin frmLogin(connection, prompt);
     if (frmLogin.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -137,7 +143,7 @@ int main(int argc, char *argv[])
                 }
                 // The assign window opens here, before the main window, once it exists.
             } else {
-                user = ShowLoginDialog(connection, prompt);
+                user = ShowLoginDialog(connection, prompt, headless);
             }
             break;
         case StartCommand::Form::Credentials:
@@ -149,11 +155,11 @@ int main(int argc, char *argv[])
             break;
         case StartCommand::Form::LoginDialog:
         case StartCommand::Form::Invalid:
-            user = ShowLoginDialog(connection, prompt);
+            user = ShowLoginDialog(connection, prompt, headless);
             break;
         }
         if (!user)
-            return 0; // the login dialog was cancelled
+            return headless ? 1 : 0; // the login dialog was cancelled, or could not be shown
         dbs.CurrentUserId = *user;
 
         const DownloadSettings download = ReadDownloadSettings(connection);

@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("unknown login") << QStringList{"nobody", "secret", "third"}
                                        << "The login name or password given on the command line is not valid.";
         QTest::newRow("not a number") << QStringList{"5;drop table users"} << "is not a user number";
+        // Both would show the login dialog, which cannot be answered without a display.
+        QTest::newRow("no arguments") << QStringList{} << "There is no display to show the login dialog on.";
+        QTest::newRow("no such user number") << QStringList{"77"} << "There is no display to show the login dialog on.";
     }
     void refusedCommandLinesEndWithoutAWindow()
     {
