@@ -48,7 +48,8 @@ int RunInitDb(const QStringList &args)
     if (demo && !dictionary.readFolder(dictionaryFolder)) {
         for (const QString &e : dictionary.errors())
             err << e << "\n";
-        err << "al3admin init-db: the dictionary has errors; nothing was changed.\n";
+        err << "al3admin init-db: the dictionary cannot be loaded (another folder: --dictionary <folder>); "
+               "nothing was changed.\n";
         return 1;
     }
 
