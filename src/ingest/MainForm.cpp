@@ -254,6 +254,7 @@ void TfrmMain::actTransferExecute()
 void TfrmMain::setRunning(bool running)
 {
     actTransfer_->setEnabled(!running);
+    actAddFiles_->setEnabled(!running); // the list must not change under the run
     grdFiles_->setEnabled(!running);
 }
 

@@ -191,7 +191,7 @@ TransferOutcome TransferRun::Transfer()
             prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; remove it "
                                         "before the next transfer.")
                              .arg(QDir::toNativeSeparators(file.path)));
-        files_.removeFirst();
+        files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
         ++outcome.filesTransferred;
     }
 
