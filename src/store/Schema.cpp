@@ -193,9 +193,24 @@ QStringList CreateSchemaStatements(Engine engine)
     // Substring matches on policy numbers stay fast on large policy tables.
     if (pg) {
         out << QStringLiteral("create index cpolicy_policyno_trgm on cpolicy using gin (policyno gin_trgm_ops)");
-        // The policy search of the assignment compares the trimmed number.
-        out << QStringLiteral("create index cpolicy_policyno_trim_trgm on cpolicy using gin (trim(policyno) "
-                              "gin_trgm_ops)");
+        // Every suffix of every trimmed policy number, upper-cased, in byte order:
+        // "contains X" becomes a range scan for the suffixes that start with X,
+        // whose cost does not grow with the number of policies (a trigram scan's
+        // does, with the lists of the common trigrams).
+        out << QStringLiteral("create table al3data.policyno_suffixes (policy_id integer not null, "
+                              "suffix text collate ucs_basic not null)");
+        out << QStringLiteral("create index policyno_suffixes_suffix on al3data.policyno_suffixes (suffix)");
+        out << QStringLiteral("create index policyno_suffixes_policy on al3data.policyno_suffixes (policy_id)");
+        out << QStringLiteral(
+            "create function al3data.cpolicy_suffixes_sync() returns trigger language plpgsql as $$ begin "
+            "if tg_op in ('UPDATE', 'DELETE') then delete from al3data.policyno_suffixes where policy_id = old.id; "
+            "end if; "
+            "if tg_op in ('INSERT', 'UPDATE') then insert into al3data.policyno_suffixes(policy_id, suffix) "
+            "select new.id, upper(substr(btrim(new.policyno), i)) "
+            "from generate_series(1, coalesce(length(btrim(new.policyno)), 0)) i; end if; "
+            "return null; end $$");
+        out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete or update of id, policyno "
+                              "on cpolicy for each row execute function al3data.cpolicy_suffixes_sync()");
     } else {
         // SQLite has no index for "like '%...%'": a trigram full-text table holds
         // every policy number under the policy's id, kept in step by triggers.
