@@ -32,22 +32,60 @@ QString ContainsPattern(const QString &number)
     return LikePattern(number, true, true);
 }
 
-// The policyno search. On SQLite a trigram full-text table kept beside cpolicy
-// narrows the rows first, so the cost does not grow with the size of cpolicy;
-// PostgreSQL serves the same condition from its trigram index directly.
-QString PolicynoSearch(Engine engine, const QStringList &patterns)
+// The first text after every text that starts with `prefix`, in code point
+// order; empty when there is none to give.
+QString PrefixUpperBound(const QString &prefix)
+{
+    const QList<uint> points = prefix.toUcs4();
+    if (points.isEmpty())
+        return {};
+    QList<uint> bound = points;
+    uint &last = bound.last();
+    if (last == 0xD7FF)
+        last = 0xE000;
+    else if (last < 0x10FFFF && last != 0xFFFF)
+        ++last;
+    else
+        return {};
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(bound.constData()), bound.size());
+}
+
+// The ids of the policies whose number may contain one of the numbers: a
+// superset that an index can give without reading the whole table. SQLite has
+// a trigram full-text table of the numbers, PostgreSQL a table of their
+// suffixes (see the schema). Empty when the numbers hold wildcard characters.
+QString PolicynoNarrowing(Engine engine, const QStringList &numbers)
+{
+    QStringList selects;
+    for (const QString &number : numbers) {
+        if (engine == Engine::Sqlite) {
+            selects << QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ")
+                           + QuoteSql(ContainsPattern(number));
+            continue;
+        }
+        const QString prefix = number.toUpper();
+        if (prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_'))
+            || prefix.contains(QLatin1Char('\\')))
+            return {};
+        QString select = QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ")
+                         + QuoteSql(prefix);
+        if (const QString bound = PrefixUpperBound(prefix); !bound.isEmpty())
+            select += QStringLiteral(" and suffix < ") + QuoteSql(bound);
+        selects << select;
+    }
+    return selects.join(QStringLiteral(" union "));
+}
+
+// The policyno search: the policies whose trimmed number contains one of the
+// numbers, latest period end first.
+QString PolicynoSearch(Engine engine, const QStringList &numbers)
 {
     QStringList likes;
-    for (const QString &p : patterns)
-        likes << QStringLiteral("Trim(policyno) like ") + QuoteSql(p);
+    for (const QString &number : numbers)
+        likes << QStringLiteral("Trim(policyno) like ") + QuoteSql(ContainsPattern(number));
     QString where = QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    if (engine == Engine::Sqlite) {
-        QStringList narrowing;
-        for (const QString &p : patterns)
-            narrowing << QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ") + QuoteSql(p);
-        where = QStringLiteral("id in (") + narrowing.join(QStringLiteral(" union ")) + QStringLiteral(") and ")
-                + where;
-    }
+    if (const QString narrowing = PolicynoNarrowing(engine, numbers); !narrowing.isEmpty())
+        where = QStringLiteral("id in (") + narrowing + QStringLiteral(") and ") + where;
     return QStringLiteral("select id, groupid from cpolicy where ") + where + QStringLiteral(" order by periodend desc");
 }
 
@@ -112,13 +150,12 @@ HostPolicyMatch FindHostPolicy(Query &query, const QString &policyNumber, const 
     }
 
     // A blank number would match every policy with a blank policyno: leave it out.
-    QStringList patterns;
+    QStringList numbers;
     for (const QString &number : {policyNumber, policyNumberMasked}) {
-        const QString pattern = ContainsPattern(number);
-        if (!pattern.isEmpty() && !patterns.contains(pattern))
-            patterns << pattern;
+        if (!number.trimmed().isEmpty() && !numbers.contains(number))
+            numbers << number;
     }
-    OpenQuery(query, PolicynoSearch(query.connection().engine(), patterns));
+    OpenQuery(query, PolicynoSearch(query.connection().engine(), numbers));
     if (!query.eof()) {
         match.found = true;
         match.policyId = query.integer(QStringLiteral("id"));

@@ -115,6 +115,8 @@ private slots:
         QTest::newRow("policyno contains the number: latest period end") << "778899" << "" << "new 778899";
         QTest::newRow("policyno contains the masked number") << "nothing" << "HO-5544" << "HO-5544-01";
         QTest::newRow("letter case ignored") << "ho-5544" << "" << "HO-5544-01";
+        QTest::newRow("like wildcards in the number act as wildcards") << "55_4-0" << "" << "HO-5544-01";
+        QTest::newRow("number spanning the whole policyno") << "HO-5544-01" << "" << "HO-5544-01";
         QTest::newRow("blank number: never the blank policy") << "" << "" << "";
         QTest::newRow("blank masked number left out") << "123123" << "  " << "";
         QTest::newRow("no match") << "424242" << "XX-1" << "";
