@@ -209,8 +209,11 @@ QStringList CreateSchemaStatements(Engine engine)
             "select new.id, upper(substr(btrim(new.policyno), i)) "
             "from generate_series(1, coalesce(length(btrim(new.policyno)), 0)) i; end if; "
             "return null; end $$");
-        out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete or update of id, policyno "
-                              "on cpolicy for each row execute function al3data.cpolicy_suffixes_sync()");
+        out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete on cpolicy for each row "
+                              "execute function al3data.cpolicy_suffixes_sync()");
+        out << QStringLiteral("create trigger cpolicy_suffixes_change after update of id, policyno on cpolicy "
+                              "for each row when (old.policyno is distinct from new.policyno or old.id <> new.id) "
+                              "execute function al3data.cpolicy_suffixes_sync()");
     } else {
         // SQLite has no index for "like '%...%'": a trigram full-text table holds
         // every policy number under the policy's id, kept in step by triggers.
@@ -220,6 +223,7 @@ QStringList CreateSchemaStatements(Engine engine)
         out << QStringLiteral("create trigger cpolicy_policyno_fts_delete after delete on cpolicy begin "
                               "delete from cpolicy_policyno_fts where rowid=old.id; end");
         out << QStringLiteral("create trigger cpolicy_policyno_fts_update after update of id, policyno on cpolicy "
+                              "when old.policyno is not new.policyno or old.id <> new.id "
                               "begin delete from cpolicy_policyno_fts where rowid=old.id; "
                               "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end");
     }
