@@ -166,6 +166,8 @@ private slots:
         c.execute(QStringLiteral("update cpolicy set policyno='XYZ-300400' where id=%1").arg(id));
         QVERIFY(!FindHostPolicy(q, QStringLiteral("100200"), QString()).found);
         QCOMPARE(FindHostPolicy(q, QStringLiteral("300400"), QString()).policyId, id);
+        c.execute(QStringLiteral("update cpolicy set policyno='XYZ-300400', company='Same number' where id=%1").arg(id));
+        QCOMPARE(FindHostPolicy(q, QStringLiteral("300400"), QString()).policyId, id);
         c.execute(QStringLiteral("delete from cpolicy where id=%1").arg(id));
         QVERIFY(!FindHostPolicy(q, QStringLiteral("300400"), QString()).found);
     }
