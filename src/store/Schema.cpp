@@ -1,5 +1,7 @@
 #include "store/Schema.h"
 
+#include "store/SqlLiterals.h"
+
 namespace al3 {
 
 namespace {
@@ -135,7 +137,40 @@ QString columnType(const ColumnDef &c, Engine engine)
 
 QString qualified(const TableDef &t, const QString &name) { return t.own ? QStringLiteral("al3data.") + name : name; }
 
+// The first text after every text that starts with `prefix`, in code point
+// order; empty when there is none to give.
+QString PrefixUpperBound(const QString &prefix)
+{
+    QList<uint> points = prefix.toUcs4();
+    if (points.isEmpty())
+        return {};
+    uint &last = points.last();
+    if (last == 0xD7FF)
+        last = 0xE000;
+    else if (last < 0x10FFFF && last != 0xFFFF)
+        ++last;
+    else
+        return {};
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
 } // namespace
+
+QString PolicynoContainsCandidates(Engine engine, const QString &number)
+{
+    if (engine == Engine::Sqlite)
+        return QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ")
+               + QuoteSql(QLatin1Char('%') + number + QLatin1Char('%'));
+    // PostgreSQL: the suffixes that start with the number.
+    const QString prefix = number.toUpper();
+    if (prefix.isEmpty() || prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_'))
+        || prefix.contains(QLatin1Char('\\')))
+        return {};
+    QString select = QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ") + QuoteSql(prefix);
+    if (const QString bound = PrefixUpperBound(prefix); !bound.isEmpty())
+        select += QStringLiteral(" and suffix < ") + QuoteSql(bound);
+    return select;
+}
 
 QString TableDef::sqlName() const { return own ? QStringLiteral("al3data\\") + name : name; }
 

@@ -41,6 +41,13 @@ const TableDef *FindTable(const QString &name); // "al3data\x", "al3data/x.adt",
 // empty database, in the engine's dialect.
 QStringList CreateSchemaStatements(Engine engine);
 
+// A select of the ids of the cpolicy rows whose trimmed policyno may contain
+// `number` (letter case ignored), served by the engine's policy number index
+// that CreateSchemaStatements makes: a superset of the exact matches, to be
+// combined with the exact condition. Empty when the index cannot serve the
+// number (a LIKE wildcard or backslash in it on PostgreSQL).
+QString PolicynoContainsCandidates(Engine engine, const QString &number);
+
 // Name of the table holding record locks on the local engine.
 inline constexpr const char *LockTableName = "al3locks";
 
