@@ -5,6 +5,7 @@
 #include "store/Connection.h"
 #include "store/ProgressSink.h"
 #include "store/Query.h"
+#include "store/Schema.h"
 #include "store/SqlLiterals.h"
 
 namespace al3 {
@@ -32,50 +33,6 @@ QString ContainsPattern(const QString &number)
     return LikePattern(number, true, true);
 }
 
-// The first text after every text that starts with `prefix`, in code point
-// order; empty when there is none to give.
-QString PrefixUpperBound(const QString &prefix)
-{
-    const QList<uint> points = prefix.toUcs4();
-    if (points.isEmpty())
-        return {};
-    QList<uint> bound = points;
-    uint &last = bound.last();
-    if (last == 0xD7FF)
-        last = 0xE000;
-    else if (last < 0x10FFFF && last != 0xFFFF)
-        ++last;
-    else
-        return {};
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(bound.constData()), bound.size());
-}
-
-// The ids of the policies whose number may contain one of the numbers: a
-// superset that an index can give without reading the whole table. SQLite has
-// a trigram full-text table of the numbers, PostgreSQL a table of their
-// suffixes (see the schema). Empty when the numbers hold wildcard characters.
-QString PolicynoNarrowing(Engine engine, const QStringList &numbers)
-{
-    QStringList selects;
-    for (const QString &number : numbers) {
-        if (engine == Engine::Sqlite) {
-            selects << QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ")
-                           + QuoteSql(ContainsPattern(number));
-            continue;
-        }
-        const QString prefix = number.toUpper();
-        if (prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_'))
-            || prefix.contains(QLatin1Char('\\')))
-            return {};
-        QString select = QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ")
-                         + QuoteSql(prefix);
-        if (const QString bound = PrefixUpperBound(prefix); !bound.isEmpty())
-            select += QStringLiteral(" and suffix < ") + QuoteSql(bound);
-        selects << select;
-    }
-    return selects.join(QStringLiteral(" union "));
-}
-
 // The policyno search: the policies whose trimmed number contains one of the
 // numbers, latest period end first.
 QString PolicynoSearch(Engine engine, const QStringList &numbers)
@@ -84,8 +41,13 @@ QString PolicynoSearch(Engine engine, const QStringList &numbers)
     for (const QString &number : numbers)
         likes << QStringLiteral("Trim(policyno) like ") + QuoteSql(ContainsPattern(number));
     QString where = QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    if (const QString narrowing = PolicynoNarrowing(engine, numbers); !narrowing.isEmpty())
-        where = QStringLiteral("id in (") + narrowing + QStringLiteral(") and ") + where;
+    // The engine's policy number index narrows the rows first, so the search
+    // does not read the whole policy table.
+    QStringList narrowing;
+    for (const QString &number : numbers)
+        narrowing << PolicynoContainsCandidates(engine, number);
+    if (!narrowing.contains(QString()))
+        where = QStringLiteral("id in (") + narrowing.join(QStringLiteral(" union ")) + QStringLiteral(") and ") + where;
     return QStringLiteral("select id, groupid from cpolicy where ") + where + QStringLiteral(" order by periodend desc");
 }
 
