@@ -8,7 +8,9 @@
 #include "store/Prompt.h"
 #include "store/Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -23,7 +25,10 @@ int RunInitDb(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     QString dataPath;
-    QString dictionaryFolder = QStringLiteral(AL3_RESOURCES_DIR "/dictionary");
+    // An installed al3admin has the starter dictionary beside it; a build uses the source tree's.
+    QString dictionaryFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Dictionary");
+    if (!QFileInfo::exists(dictionaryFolder))
+        dictionaryFolder = QStringLiteral(AL3_RESOURCES_DIR "/dictionary");
     bool demo = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
