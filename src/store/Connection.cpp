@@ -53,6 +53,7 @@ std::unique_ptr<Connection> Connection::open(const QString &dataPath, Engine eng
 
 Connection::~Connection()
 {
+    attachments_.clear();
     locks_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);

@@ -2,10 +2,12 @@
 
 #include "store/SqlDialect.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -55,6 +57,10 @@ public:
     // The engine's own handle, for the few hot paths where Qt's per-statement cost matters.
     sqlite3 *sqliteHandle() const;
 
+    // A slot for an object that lives as long as the connection, such as the
+    // statements a hot path prepares once; emptied before the connection closes.
+    std::shared_ptr<void> &attachment(const QByteArray &key) { return attachments_[key]; }
+
 private:
     Connection(const QString &dataPath, Engine engine, int compression);
     void connectSqlite();
@@ -67,6 +73,7 @@ private:
     bool inTransaction_ = false;
     QString ownerId_;
     std::unique_ptr<RecordLocks> locks_;
+    std::map<QByteArray, std::shared_ptr<void>> attachments_;
 };
 
 // Begins a transaction; rolls it back on destruction unless commit() was called.
