@@ -22,19 +22,27 @@ namespace {
 // counters waits only a moment.
 constexpr std::size_t BatchRows = 4000;
 
+struct Reused {
+    explicit Reused(Connection &connection) : writer(connection) {}
+    ImportWriter writer;
+    ImportBatch batch;
+};
+
 bool IsTransactionHeader(const QString &line) { return line.startsWith(QLatin1String("2TRG")); }
 
 // Imports the lines of one normalised file batch by batch.
 class FileImport {
 public:
-    FileImport(Connection &connection, const QString &path, const QStringList &lines, const ImportOptions &options)
-        : path_(path), lines_(lines), builder_(connection, path, options), writer_(connection)
+    FileImport(Connection &connection, ImportWriter &writer, const QString &path, const QStringList &lines,
+               const ImportOptions &options)
+        : path_(path), lines_(lines), builder_(connection, path, options), writer_(writer)
     {
     }
 
-    ImportBatchBuilder::State run(ProgressSink &progress)
+    // The batch is the caller's, so its memory serves file after file.
+    ImportBatchBuilder::State run(ImportBatch &batch, ProgressSink &progress)
     {
-        ImportBatch batch;
+        batch.clear();
         for (int i = 0; i < int(lines_.size()); ++i) {
             if (IsTransactionHeader(lines_.at(i))
                 && batch.transactions.size() + batch.groups.size() >= BatchRows) {
@@ -112,7 +120,7 @@ private:
     QString path_;
     const QStringList &lines_;
     ImportBatchBuilder builder_;
-    ImportWriter writer_;
+    ImportWriter &writer_;
     int start_ = 0;
     ImportBatchBuilder::State startState_;
 };
@@ -133,8 +141,15 @@ ImportResult ImportDownloadFile(Connection &connection, const QString &path, con
     ImportOptions fileOptions = options;
     if (!fileOptions.importDate.isValid())
         fileOptions.importDate = connection.serverNow();
-    FileImport import(connection, path, lines, fileOptions);
-    const ImportBatchBuilder::State state = import.run(progress);
+    // The writer's prepared statements and the batch's memory are kept with
+    // the connection for the next file.
+    std::shared_ptr<void> &slot = connection.attachment(QByteArrayLiteral("al3::ImportDownloadFile"));
+    if (!slot)
+        slot = std::make_shared<Reused>(connection);
+    Reused &reused = *std::static_pointer_cast<Reused>(slot);
+    FileImport import(connection, reused.writer, path, lines, fileOptions);
+    const ImportBatchBuilder::State state = import.run(reused.batch, progress);
+    reused.batch.clear();
 
     ImportResult result;
     result.transactions = state.transactions;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ingest/AL3Record.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -57,14 +59,17 @@ struct ImportBatch {
         int groupId = 0;          // given when stored
         QString messageAddress;
         QString group;
-        QString table;
         int level = 0;
         int iteration = 0;
-        QString parentGroup;
-        QString parentTable;
         int parentLevel = 0;
         int parentIteration = 0;
         QString al3Line;
+
+        // Text fields of the header, read from the record when they are stored.
+        static constexpr int TableStart = 11, ParentGroupStart = 17, ParentTableStart = 21;
+        QString table() const { return AL3Record::ReadField(al3Line, TableStart, 1); }
+        QString parentGroup() const { return AL3Record::ReadField(al3Line, ParentGroupStart, 4); }
+        QString parentTable() const { return AL3Record::ReadField(al3Line, ParentTableStart, 1); }
     };
 
     std::vector<Transaction> transactions;

@@ -14,14 +14,107 @@ namespace {
 const QString ErieSender = QStringLiteral("GEN814ERIEINS");      // 6-digit transaction dates come first
 const QString ProgressSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
 
+// "mm/dd/yyyy" as the date routines write it; anything else is no date.
 QDate ParseDate(const QString &monthDayYear)
 {
-    return monthDayYear.isEmpty() ? QDate() : QDate::fromString(monthDayYear, QStringLiteral("MM/dd/yyyy"));
+    if (monthDayYear.size() != 10 || monthDayYear.at(2) != u'/' || monthDayYear.at(5) != u'/')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 3, 6};
+    const int lengths[3] = {2, 2, 4};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const QChar c = monthDayYear.at(i);
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c.unicode() - u'0');
+        }
+    }
+    return QDate(parts[2], parts[0], parts[1]); // invalid when it is no calendar date
 }
 
-// A date field with an optional six-digit alternative, as a date (invalid when empty or no date).
-QDate DateField(const QString &record, int start, int length, int alternativeLength = 0, int alternativeStart = -1)
+// A number of the group header by the field-reading rule (trimmed, "?"
+// deleted, empty is 0), read without making a string. False when it is no
+// whole number.
+bool HeaderNumber(QStringView record, int start, int length, int &value)
 {
+    QStringView field = start <= record.size() ? record.mid(start - 1, length) : QStringView();
+    while (!field.isEmpty() && field.front().unicode() <= 32)
+        field = field.mid(1);
+    while (!field.isEmpty() && field.back().unicode() <= 32)
+        field.chop(1);
+    value = 0;
+    bool negative = false;
+    bool signAllowed = true;
+    bool digits = false;
+    for (const QChar c : field) {
+        if (c == u'?')
+            continue;
+        if (signAllowed && (c == u'-' || c == u'+')) {
+            negative = c == u'-';
+            signAllowed = false;
+        } else if (c >= u'0' && c <= u'9') {
+            value = value * 10 + (c.unicode() - u'0');
+            signAllowed = false;
+            digits = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits && !signAllowed)
+        return false; // a sign alone
+    if (negative)
+        value = -value;
+    return true;
+}
+
+// The field at start as a view, cut at the record's end.
+QStringView Raw(const QString &record, int start, int length)
+{
+    return start <= record.size() ? QStringView(record).mid(start - 1, length) : QStringView();
+}
+
+// Year, month and day of a field of exactly `length` digits; false otherwise.
+bool Digits(QStringView field, int length, int parts[3])
+{
+    if (field.size() != length)
+        return false;
+    int value = 0;
+    for (const QChar c : field) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    parts[0] = value / 10000; // the year: four digits, or two of a six-digit date
+    parts[1] = value / 100 % 100;
+    parts[2] = value % 100;
+    return true;
+}
+
+// A field the reading rule turns into nothing: only blanks, controls and "?".
+bool Blank(QStringView field)
+{
+    for (const QChar c : field)
+        if (c.unicode() > 32 && c != u'?')
+            return false;
+    return true;
+}
+
+// A date field with an optional six-digit alternative, as a date (invalid
+// when empty or no date). Plain digit fields, nearly all of them, are read
+// directly; anything else goes through SqlDate and the date rules.
+QDate DateField(const QString &record, int start, int length, int alternativeLength, int alternativeStart,
+                int currentYear)
+{
+    const QStringView field = Raw(record, start, length);
+    int parts[3];
+    if (length == 8 && field != u"00000000" && Digits(field, 8, parts))
+        return QDate(parts[0], parts[1], parts[2]);
+    if (alternativeStart != -1 && alternativeLength == 6 && (Blank(field) || field == u"00000000")
+        && Digits(Raw(record, alternativeStart, 6), 6, parts)) {
+        const int century = currentYear % 100 + 5 < parts[0] ? 1900 : 2000; // the rule of ExpandYear
+        return QDate(century + parts[0], parts[1], parts[2]);
+    }
     return ParseDate(SqlDate(record, start, length, false, alternativeLength, alternativeStart));
 }
 
@@ -29,6 +122,26 @@ QDate DateField(const QString &record, int start, int length, int alternativeLen
 // and no amount are both empty.
 QString Amount(const AL3Record &record, int start)
 {
+    // Eleven digits and a sign, as carriers send them, are read directly:
+    // no leading zeros, a period only before decimals that are not zero.
+    const QStringView raw = Raw(record.text(), start, 12);
+    if (raw.size() == 12 && (raw.back() == u'+' || raw.back() == u'-')) {
+        qint64 cents = 0;
+        bool digits = true;
+        for (int i = 0; i < 11 && digits; ++i) {
+            digits = raw.at(i) >= u'0' && raw.at(i) <= u'9';
+            cents = cents * 10 + (raw.at(i).unicode() - u'0');
+        }
+        if (digits) {
+            if (cents == 0)
+                return {};
+            QString value = (raw.back() == u'-' ? QStringLiteral("-") : QString()) + QString::number(cents / 100);
+            if (const qint64 fraction = cents % 100; fraction != 0)
+                value += fraction % 10 == 0 ? QStringLiteral(".%1").arg(fraction / 10)
+                                            : QStringLiteral(".%1").arg(fraction, 2, 10, QLatin1Char('0'));
+            return value;
+        }
+    }
     const QString value = FormatByDataType(QStringLiteral("S2"), record.field(start, 12));
     return value == QLatin1String("0") ? QString() : value;
 }
@@ -48,7 +161,7 @@ QString ProgressPolicyNumber(const QString &raw)
 } // namespace
 
 ImportBatchBuilder::ImportBatchBuilder(Connection &connection, const QString &filePath, const ImportOptions &options)
-    : connection_(connection), filePath_(filePath), options_(options)
+    : connection_(connection), filePath_(filePath), options_(options), currentYear_(QDate::currentDate().year())
 {
 }
 
@@ -80,7 +193,7 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
     }
     // The header is read first, so a record that fails changes nothing.
     ImportBatch::Group group;
-    const bool stored = readGroup(record, recordNumber, group);
+    const bool stored = readGroup(record, code, recordNumber, group);
     ImportBatch::Transaction &t = batch.transactions[open_];
     if (code == u"5BIS") {
         t.hasInsured = true;
@@ -113,13 +226,13 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
     if (state_.messageAddress == ErieSender) {
         transactionDate = ParseDate(FormatDateDT6(record.field(147, 6)));
         if (!transactionDate.isValid())
-            transactionDate = DateField(text, 197, 8, 6, 147);
+            transactionDate = DateField(text, 197, 8, 6, 147, currentYear_);
         effectiveDate = ParseDate(FormatDateDT6(record.field(161, 6)));
         if (!effectiveDate.isValid())
-            effectiveDate = DateField(text, 205, 8, 6, 161);
+            effectiveDate = DateField(text, 205, 8, 6, 161, currentYear_);
     } else {
-        transactionDate = DateField(text, 197, 8, 6, 147);
-        effectiveDate = DateField(text, 205, 8, 6, 161);
+        transactionDate = DateField(text, 197, 8, 6, 147, currentYear_);
+        effectiveDate = DateField(text, 205, 8, 6, 161, currentYear_);
     }
     if (!transactionDate.isValid())
         transactionDate = effectiveDate;
@@ -180,35 +293,33 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
     t.premiumQuoted = Amount(record, 286);
     t.premiumCommission = Amount(record, 307);
     t.npn = record.field(298, 9);
-    t.originDate = DateField(text, 101, 8);
-    t.periodStartDate = DateField(text, 258, 8, 6, 81);
-    t.periodEndDate = DateField(text, 266, 8, 6, 87);
+    t.originDate = DateField(text, 101, 8, 0, -1, currentYear_);
+    t.periodStartDate = DateField(text, 258, 8, 6, 81, currentYear_);
+    t.periodEndDate = DateField(text, 266, 8, 6, 87, currentYear_);
     batch.marks.insert(policyNumber, companyCode);
 }
 
-bool ImportBatchBuilder::readGroup(const AL3Record &record, int recordNumber, ImportBatch::Group &g) const
+bool ImportBatchBuilder::readGroup(const AL3Record &record, const QString &code, int recordNumber,
+                                   ImportBatch::Group &g) const
 {
-    if (record.isEnvelope())
-        return false;
+    if (code.isEmpty() || code.startsWith(u'1') || code.startsWith(u'2') || code.startsWith(u'3'))
+        return false; // envelope records are not stored
+    const QString &text = record.text();
     const auto number = [&](int start, int length) {
-        bool ok = false;
-        const int value = record.integerField(start, length, &ok);
-        if (!ok)
-            throw DownloadFormatError(filePath_, recordNumber, record.groupCode(), record.field(start, length),
+        int value = 0;
+        if (!HeaderNumber(text, start, length, value))
+            throw DownloadFormatError(filePath_, recordNumber, code, record.field(start, length),
                                       QStringLiteral("at position %1 of the group header is not a number").arg(start));
         return value;
     };
     g.transactionIndex = open_;
     g.messageAddress = state_.messageAddress;
-    g.group = record.field(1, 4);
-    g.table = record.field(11, 1);
+    g.group = code;
     g.level = number(12, 1);
     g.iteration = number(13, 4);
-    g.parentGroup = record.field(17, 4);
-    g.parentTable = record.field(21, 1);
     g.parentLevel = number(22, 1);
     g.parentIteration = number(23, 4);
-    g.al3Line = record.text();
+    g.al3Line = text;
     return true;
 }
 

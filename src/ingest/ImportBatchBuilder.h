@@ -42,7 +42,7 @@ private:
     void insertTransaction(const AL3Record &record, int recordNumber, ImportBatch &batch);
     void updatePolicy(const AL3Record &record, ImportBatch::Transaction &t, ImportBatch &batch);
     // The data group of a record; false for envelope records, which are not stored.
-    bool readGroup(const AL3Record &record, int recordNumber, ImportBatch::Group &group) const;
+    bool readGroup(const AL3Record &record, const QString &code, int recordNumber, ImportBatch::Group &group) const;
     const CompanyPolicyFormat &formatOf(const QString &companyCode);
 
     Connection &connection_;
@@ -51,6 +51,7 @@ private:
     State state_;
     bool commercial_ = false;
     int open_ = -1; // index of the open transaction in the batch
+    int currentYear_; // decides the century of six-digit dates
     QHash<QString, CompanyPolicyFormat> formats_;
 };
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <optional>
 #include <tuple>
 
 namespace al3 {
@@ -65,8 +66,26 @@ void ImportWriter::lockCounters()
     while (connection_.locks().tryLock(CounterTable, CounterKey) == LockResult::HeldByOther) {
         if (waited.elapsed() > LockWaitMilliseconds)
             throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
-                                            "for %1 seconds; the import stopped. Try again later.")
-                                    .arg(LockWaitMilliseconds / 1000));
+                                             "for %1 seconds; the import stopped. Try again later.")
+                                  .arg(LockWaitMilliseconds / 1000));
+        QThread::msleep(5);
+    }
+}
+
+std::unique_ptr<Transaction> ImportWriter::beginLocked()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        auto transaction = std::make_unique<Transaction>(connection_);
+        if (connection_.locks().tryLock(CounterTable, CounterKey) == LockResult::Acquired)
+            return transaction;
+        // Give the write lock back so the holder can finish, then try again.
+        transaction.reset();
+        if (waited.elapsed() > LockWaitMilliseconds)
+            throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
+                                             "for %1 seconds; the import stopped. Try again later.")
+                                  .arg(LockWaitMilliseconds / 1000));
         QThread::msleep(5);
     }
 }
@@ -75,9 +94,20 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
 {
     if (batch.isEmpty())
         return;
-    lockCounters();
-    CounterLock unlock(connection_);
-    Transaction transaction(connection_);
+    // PostgreSQL: the advisory lock is taken before the transaction and given
+    // back after it. SQLite: the lock row is written and removed inside the
+    // transaction, whose write lock keeps every other writer out meanwhile;
+    // that saves two commits per batch.
+    const bool local = connection_.engine() == Engine::Sqlite;
+    std::optional<CounterLock> serverLock;
+    if (!local) {
+        lockCounters();
+        serverLock.emplace(connection_);
+    }
+    std::unique_ptr<Transaction> transaction = local ? beginLocked() : std::make_unique<Transaction>(connection_);
+    std::optional<CounterLock> localLock;
+    if (local)
+        localLock.emplace(connection_);
 
     Query counters(connection_);
     counters.open(QStringLiteral("select transaction_id, group_id from al3data\\al3settings"));
@@ -99,8 +129,11 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
     connection_.execute(QStringLiteral("update al3data\\al3settings set transaction_id = %1, group_id = %2")
                             .arg(transactionId)
                             .arg(groupId));
-    if (keep)
-        transaction.commit();
+    if (!keep)
+        return;
+    if (local)
+        connection_.locks().unlock(CounterTable, CounterKey);
+    transaction->commit();
 }
 
 void ImportWriter::resolveCurrent(ImportBatch &batch)

@@ -9,6 +9,7 @@ namespace al3 {
 
 class Connection;
 class ImportRowStore;
+class Transaction;
 
 // Stores batches of imported rows. Each batch is one database transaction
 // taken under the record lock of the al3settings row, the lock every counter
@@ -43,6 +44,7 @@ public:
 
 private:
     void lockCounters();
+    std::unique_ptr<Transaction> beginLocked();
     void resolveCurrent(ImportBatch &batch);
 
     Connection &connection_;

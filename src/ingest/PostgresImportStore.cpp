@@ -137,8 +137,8 @@ void PostgresImportStore::insertGroups(const std::vector<ImportBatch::Group> &ro
                 sql += QLatin1Char(',');
             sql += QLatin1Char('(') + Integer(g.transactionId) + QLatin1Char(',') + Integer(g.groupId)
                    + QLatin1Char(',') + Text(g.messageAddress) + QLatin1Char(',') + Text(g.group) + QLatin1Char(',')
-                   + Text(g.table) + QLatin1Char(',') + Integer(g.level) + QLatin1Char(',') + Integer(g.iteration)
-                   + QLatin1Char(',') + Text(g.parentGroup) + QLatin1Char(',') + Text(g.parentTable)
+                   + Text(g.table()) + QLatin1Char(',') + Integer(g.level) + QLatin1Char(',') + Integer(g.iteration)
+                   + QLatin1Char(',') + Text(g.parentGroup()) + QLatin1Char(',') + Text(g.parentTable())
                    + QLatin1Char(',') + Integer(g.parentLevel) + QLatin1Char(',') + Integer(g.parentIteration)
                    + QLatin1Char(',') + Text(g.al3Line) + QLatin1Char(')');
         }

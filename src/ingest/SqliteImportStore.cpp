@@ -4,6 +4,7 @@
 #include "store/DatabaseError.h"
 
 #include <QByteArray>
+#include <string>
 #include <sqlite3.h>
 
 namespace al3 {
@@ -21,20 +22,68 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
+    // The value as UTF-8 in a buffer kept per parameter, so binding allocates
+    // nothing once the buffers have grown (nearly every value is ASCII).
     void text(int i, const QString &value)
     {
-        texts_[i] = value.toUtf8();
-        sqlite3_bind_text(stmt_, i, texts_[i].constData(), int(texts_[i].size()), SQLITE_STATIC);
+        std::string &buffer = texts_[i];
+        const qsizetype size = value.size();
+        buffer.resize(std::size_t(size));
+        const ushort *chars = value.utf16();
+        char *out = buffer.data();
+        ushort high = 0;
+        for (qsizetype k = 0; k < size; ++k) {
+            out[k] = char(chars[k]);
+            high |= chars[k];
+        }
+        if (high >= 0x80)
+            buffer = value.toUtf8().toStdString();
+        sqlite3_bind_text(stmt_, i, buffer.data(), int(buffer.size()), SQLITE_STATIC);
+    }
+    // A field of the record by the reading rule (trimmed, "?" deleted),
+    // written straight into the buffer.
+    void field(int i, const QString &record, int start, int length)
+    {
+        QStringView view = start <= record.size() ? QStringView(record).mid(start - 1, length) : QStringView();
+        while (!view.isEmpty() && view.front().unicode() <= 32)
+            view = view.mid(1);
+        while (!view.isEmpty() && view.back().unicode() <= 32)
+            view.chop(1);
+        std::string &buffer = texts_[i];
+        buffer.clear();
+        for (const QChar c : view) {
+            if (c.unicode() >= 0x80) {
+                text(i, AL3Record::ReadField(record, start, length));
+                return;
+            }
+            if (c != u'?')
+                buffer.push_back(char(c.unicode()));
+        }
+        sqlite3_bind_text(stmt_, i, buffer.data(), int(buffer.size()), SQLITE_STATIC);
     }
     void textOrNull(int i, bool present, const QString &value) { present ? text(i, value) : null(i); }
     void integer(int i, qint64 value) { sqlite3_bind_int64(stmt_, i, value); }
     void null(int i) { sqlite3_bind_null(stmt_, i); }
+    // yyyy-mm-dd, the form dates are stored in on this engine.
     void date(int i, const QDate &value)
     {
-        if (value.isValid())
-            text(i, value.toString(Qt::ISODate));
-        else
+        int year = 0, month = 0, day = 0;
+        if (!value.isValid() || (value.getDate(&year, &month, &day), year < 1 || year > 9999)) {
             null(i);
+            return;
+        }
+        std::string &buffer = texts_[i];
+        buffer.resize(10);
+        const auto put = [&buffer](std::size_t at, int digits, int number) {
+            for (int k = digits - 1; k >= 0; --k, number /= 10)
+                buffer[at + std::size_t(k)] = char('0' + number % 10);
+        };
+        put(0, 4, year);
+        buffer[4] = '-';
+        put(5, 2, month);
+        buffer[7] = '-';
+        put(8, 2, day);
+        sqlite3_bind_text(stmt_, i, buffer.data(), 10, SQLITE_STATIC);
     }
     void amount(int i, const QString &value)
     {
@@ -79,7 +128,7 @@ private:
     sqlite3 *db_;
     const char *sql_;
     sqlite3_stmt *stmt_ = nullptr;
-    QByteArray texts_[40];
+    std::string texts_[40];
 };
 
 SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sqliteHandle())
@@ -185,11 +234,11 @@ void SqliteImportStore::insertGroups(const std::vector<ImportBatch::Group> &rows
         s.integer(2, g.groupId);
         s.text(3, g.messageAddress);
         s.text(4, g.group);
-        s.text(5, g.table);
+        s.field(5, g.al3Line, ImportBatch::Group::TableStart, 1);
         s.integer(6, g.level);
         s.integer(7, g.iteration);
-        s.text(8, g.parentGroup);
-        s.text(9, g.parentTable);
+        s.field(8, g.al3Line, ImportBatch::Group::ParentGroupStart, 4);
+        s.field(9, g.al3Line, ImportBatch::Group::ParentTableStart, 1);
         s.integer(10, g.parentLevel);
         s.integer(11, g.parentIteration);
         s.text(12, g.al3Line);
