@@ -1,0 +1,374 @@
+#include "ImportBench.h"
+
+#include "ingest/AL3Decompression.h"
+#include "ingest/AL3TransferMethods.h"
+#include "ingest/ImportBatchBuilder.h"
+#include "ingest/PostgresImportStore.h"
+#include "ingest/SampleDownloadWriter.h"
+#include "store/Connection.h"
+#include "store/DatabaseCreator.h"
+#include "store/DatabaseError.h"
+#include "store/ProgressSink.h"
+#include "store/Prompt.h"
+#include "store/SqlLiterals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+namespace {
+
+using al3::Connection;
+using al3::Engine;
+using al3::ImportBatch;
+
+const char *const Usage =
+    "usage: al3bench import [--data <postgresql://host:port/db>] [--transactions N] [--per-file M] [--rounds R]\n"
+    "  Writes sample downloads of N transactions (10000), at most M a file (50), and compares the import\n"
+    "  with inserting the same rows at the engine's raw speed; the best of R rounds (3) counts.\n"
+    "  Without --data the bench runs on SQLite in temporary folders. With a PostgreSQL\n"
+    "  address it creates scratch databases on that server and drops them afterwards.\n";
+
+// Processor time of this process so far (user and system), in seconds: unlike
+// the clock it does not count time spent waiting for other programs.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+    double wall = 0; // seconds on the clock
+    double cpu = 0;  // processor seconds
+};
+
+// An empty database with every table: a temporary folder, or a scratch database on the server.
+class BenchDatabase {
+public:
+    BenchDatabase(const QString &serverUri, const QString &name) : serverUri_(serverUri)
+    {
+        if (serverUri_.isEmpty()) {
+            path_ = folder_.filePath(QStringLiteral("Data"));
+            al3::CreateDatabase(path_, Engine::Sqlite);
+            return;
+        }
+        name_ = QStringLiteral("al3bench_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+        {
+            const auto admin = Connection::open(serverUri_, Engine::Postgres);
+            admin->execute(QStringLiteral("drop database if exists ") + name_);
+            admin->execute(QStringLiteral("create database ") + name_);
+        }
+        QUrl url(serverUri_);
+        url.setPath(QLatin1Char('/') + name_);
+        path_ = url.toString();
+        al3::CreateDatabase(path_, Engine::Postgres);
+    }
+    ~BenchDatabase()
+    {
+        if (serverUri_.isEmpty())
+            return;
+        try {
+            const auto admin = Connection::open(serverUri_, Engine::Postgres);
+            admin->execute(QStringLiteral("drop database if exists ") + name_);
+        } catch (const al3::DatabaseError &) {
+        }
+    }
+    BenchDatabase(const BenchDatabase &) = delete;
+    BenchDatabase &operator=(const BenchDatabase &) = delete;
+
+    std::unique_ptr<Connection> open() const
+    {
+        return Connection::open(path_, serverUri_.isEmpty() ? Engine::Sqlite : Engine::Postgres);
+    }
+
+private:
+    QString serverUri_;
+    QString name_;
+    QTemporaryDir folder_;
+    QString path_;
+};
+
+void AddCarriers(Connection &c, const QList<al3::SampleCarrier> &carriers)
+{
+    for (const auto &carrier : carriers)
+        c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
+                                 "base_policy_mask, remove_last) values (%1, %2, %2, %3, %4, %5)")
+                      .arg(al3::QuoteSql(carrier.naic), al3::QuoteSql(carrier.name), al3::QuoteSql(carrier.policyMask),
+                           al3::QuoteSql(carrier.basePolicyMask))
+                      .arg(carrier.removeLast));
+}
+
+// The rows the import makes of the files, numbered from 1, built without timing.
+ImportBatch BuildRows(Connection &c, const QStringList &files, const al3::ImportOptions &options)
+{
+    ImportBatch all;
+    for (const QString &file : files) {
+        al3::ImportBatchBuilder builder(c, file, options);
+        const QStringList lines = al3::ReadDownloadLines(file);
+        ImportBatch batch;
+        for (int i = 0; i < int(lines.size()); ++i)
+            builder.add(lines.at(i), i + 1, batch);
+        const int offset = int(all.transactions.size());
+        for (auto &t : batch.transactions)
+            all.transactions.push_back(std::move(t));
+        for (auto &g : batch.groups) {
+            g.transactionIndex += offset;
+            all.groups.push_back(std::move(g));
+        }
+    }
+    for (std::size_t i = 0; i < all.transactions.size(); ++i)
+        all.transactions[i].transactionId = int(i) + 1;
+    for (std::size_t i = 0; i < all.groups.size(); ++i) {
+        all.groups[i].groupId = int(i) + 1;
+        all.groups[i].transactionId = all.transactions[all.groups[i].transactionIndex].transactionId;
+    }
+    return all;
+}
+
+void Check(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw al3::DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// The engine's own limit: the same rows through sqlite3_prepare_v2/bind/step,
+// one prepared statement per table, 50,000 rows per transaction. Every value
+// is converted to its bound form before the clock starts.
+Timing RawSqlite(Connection &c, const ImportBatch &rows)
+{
+    using Value = std::optional<QByteArray>; // text; nullopt is null
+    const auto text = [](bool present, const QString &s) { return present ? Value(s.toUtf8()) : std::nullopt; };
+    const auto date = [](const QDate &d) { return d.isValid() ? Value(d.toString(Qt::ISODate).toUtf8()) : std::nullopt; };
+    const auto amount = [](const QString &s) { return s.isEmpty() ? Value() : Value(s.toUtf8()); };
+    std::vector<std::vector<Value>> transactionValues;
+    for (const auto &t : rows.transactions)
+        transactionValues.push_back(
+            {text(true, t.messageAddress), text(true, t.line), text(true, t.type), text(true, t.transactionType),
+             date(t.importDate), date(t.transactionDate), date(t.effectiveDate), text(true, t.al3Line),
+             text(t.hasInsured, t.keyfieldSearch), text(t.hasInsured, t.companyInsuredId),
+             text(t.hasInsured, t.agencyInsuredId), text(t.hasSpecialId, t.specialId), text(t.hasPolicy, t.naic),
+             text(t.hasPolicy, t.policyNumber), text(t.hasPolicy, t.policyNumberMasked),
+             text(t.hasPolicy, t.policyNumberRaw), text(t.hasPolicy, t.lobCode), text(t.hasPolicy, t.lobSubcode),
+             amount(t.premium), amount(t.premiumQuoted), amount(t.premiumCommission), text(t.hasPolicy, t.npn),
+             date(t.originDate), date(t.periodStartDate), date(t.periodEndDate),
+             text(t.hasTermination, t.terminationReason)});
+    std::vector<std::array<QByteArray, 6>> groupTexts;
+    for (const auto &g : rows.groups)
+        groupTexts.push_back({g.messageAddress.toUtf8(), g.group.toUtf8(), g.table().toUtf8(), g.parentGroup().toUtf8(),
+                              g.parentTable().toUtf8(), g.al3Line.toUtf8()});
+
+    sqlite3 *db = c.sqliteHandle();
+    sqlite3_stmt *insertTransaction = nullptr;
+    sqlite3_stmt *insertGroup = nullptr;
+    Check(db, sqlite3_prepare_v2(
+                  db,
+                  "insert into al3data.al3transactions (transaction_id, message_address, line, \"type\", "
+                  "transaction_type, import_by, path_id, session_id, import_date, transaction_date, "
+                  "transaction_effective_date, al3_line, keyfield_search, company_insured_id, agency_insured_id, "
+                  "special_id, naic, policy_number, policy_number_masked, policy_number_raw, lob_code, lob_subcode, "
+                  "premium, premium_quoted, premium_commission, npn, origin_date, period_start_date, period_end_date, "
+                  "termination_reason, assigned, active, \"current\", sync_flag) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                  "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, "
+                  "?28, ?29, ?30, 0, 1, ?31, 0)",
+                  -1, &insertTransaction, nullptr));
+    Check(db, sqlite3_prepare_v2(db,
+                                 "insert into al3data.al3groups (transaction_id, group_id, message_address, "
+                                 "\"group\", \"table\", level, iteration, parent_group, parent_table, parent_level, "
+                                 "parent_iteration, al3_line) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                                 "?12)",
+                                 -1, &insertGroup, nullptr));
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    int inTransaction = 0;
+    auto step = [&](sqlite3_stmt *s) {
+        if (inTransaction == 0)
+            Check(db, sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr));
+        Check(db, sqlite3_step(s));
+        sqlite3_reset(s);
+        if (++inTransaction == 50000) {
+            Check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+            inTransaction = 0;
+        }
+    };
+    const auto bind = [](sqlite3_stmt *s, int i, const Value &v) {
+        if (v)
+            sqlite3_bind_text(s, i, v->constData(), int(v->size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_null(s, i);
+    };
+    std::size_t g = 0;
+    for (std::size_t i = 0; i < rows.transactions.size(); ++i) {
+        const auto &t = rows.transactions[i];
+        const auto &v = transactionValues[i];
+        sqlite3_bind_int(insertTransaction, 1, t.transactionId);
+        for (int k = 0; k < 4; ++k)
+            bind(insertTransaction, 2 + k, v[std::size_t(k)]);
+        sqlite3_bind_int(insertTransaction, 6, t.importBy);
+        sqlite3_bind_int(insertTransaction, 7, t.pathId);
+        sqlite3_bind_int(insertTransaction, 8, t.sessionId);
+        for (int k = 4; k < 26; ++k)
+            bind(insertTransaction, 5 + k, v[std::size_t(k)]);
+        sqlite3_bind_int(insertTransaction, 31, t.current ? 1 : 0);
+        step(insertTransaction);
+        for (; g < rows.groups.size() && rows.groups[g].transactionIndex == int(i); ++g) {
+            const auto &r = rows.groups[g];
+            const auto &y = groupTexts[g];
+            sqlite3_bind_int(insertGroup, 1, r.transactionId);
+            sqlite3_bind_int(insertGroup, 2, r.groupId);
+            sqlite3_bind_text(insertGroup, 3, y[0].constData(), int(y[0].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insertGroup, 4, y[1].constData(), int(y[1].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insertGroup, 5, y[2].constData(), int(y[2].size()), SQLITE_STATIC);
+            sqlite3_bind_int(insertGroup, 6, r.level);
+            sqlite3_bind_int(insertGroup, 7, r.iteration);
+            sqlite3_bind_text(insertGroup, 8, y[3].constData(), int(y[3].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insertGroup, 9, y[4].constData(), int(y[4].size()), SQLITE_STATIC);
+            sqlite3_bind_int(insertGroup, 10, r.parentLevel);
+            sqlite3_bind_int(insertGroup, 11, r.parentIteration);
+            sqlite3_bind_text(insertGroup, 12, y[5].constData(), int(y[5].size()), SQLITE_STATIC);
+            step(insertGroup);
+        }
+    }
+    if (inTransaction > 0)
+        Check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+    const Timing timing{clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+    sqlite3_finalize(insertTransaction);
+    sqlite3_finalize(insertGroup);
+    return timing;
+}
+
+// On a server the limit is the round trips: the same rows as multi-row
+// inserts of 500 rows, in one transaction, without any parsing.
+Timing RawPostgres(Connection &c, const ImportBatch &rows)
+{
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    al3::Transaction transaction(c);
+    al3::PostgresImportStore store(c);
+    store.insertTransactions(rows.transactions);
+    store.insertGroups(rows.groups);
+    transaction.commit();
+    return {clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+}
+
+Timing ImportFiles(Connection &c, const QStringList &files, const al3::ImportOptions &options, int &groups)
+{
+    al3::NullProgress progress;
+    al3::TerminalPrompt prompt;
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    groups = 0;
+    for (const QString &file : files)
+        groups += al3::ImportDownloadFile(c, file, options, progress, prompt).groups;
+    return {clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+}
+
+} // namespace
+
+int RunImportBench(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString serverUri;
+    int transactions = 10000;
+    int rounds = 3;
+    int perFile = 50;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--data") && i + 1 < args.size()) {
+            serverUri = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--transactions") && i + 1 < args.size()) {
+            transactions = args.at(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size()) {
+            rounds = args.at(++i).toInt();
+        } else if (args.at(i) == QLatin1String("--per-file") && i + 1 < args.size()) {
+            perFile = args.at(++i).toInt();
+        } else {
+            err << Usage;
+            return 2;
+        }
+    }
+    if (transactions <= 0 || rounds <= 0 || perFile <= 0) {
+        err << Usage;
+        return 2;
+    }
+    try {
+        al3::SampleDownloadOptions sample;
+        sample.transactions = transactions;
+        sample.maxTransactionsPerFile = perFile;
+        sample.carriers = 4;
+        const al3::SampleDownloadWriter writer(sample);
+        QTemporaryDir downloads;
+        const QStringList files = writer.writeTo(downloads.path());
+        // Normalised once beforehand, as the import would leave them, so both sides read the same files.
+        al3::NullProgress progress;
+        for (const QString &file : files)
+            al3::DecompressDownloadFile(file, progress);
+        out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
+        out << "sample downloads: " << files.size() << " files, " << transactions << " transactions; best of "
+            << rounds << " rounds\n";
+        out.flush();
+
+        al3::ImportOptions options;
+        options.sessionId = 1;
+        options.importDate = QDateTime(QDate(2024, 6, 3), QTime(9, 0));
+
+        // Each side runs `rounds` times into a fresh database; the best time counts,
+        // which keeps other work on the machine out of the figures.
+        Timing raw;
+        Timing import;
+        std::size_t rawTransactions = 0;
+        std::size_t rawGroups = 0;
+        int groups = 0;
+        const auto best = [](Timing &kept, const Timing &t, int round) {
+            kept.wall = round == 0 ? t.wall : std::min(kept.wall, t.wall);
+            kept.cpu = round == 0 ? t.cpu : std::min(kept.cpu, t.cpu);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            {
+                BenchDatabase scratch(serverUri, QStringLiteral("raw"));
+                const auto c = scratch.open();
+                AddCarriers(*c, writer.carriers());
+                const ImportBatch rows = BuildRows(*c, files, options);
+                best(raw, c->engine() == Engine::Sqlite ? RawSqlite(*c, rows) : RawPostgres(*c, rows), round);
+                rawTransactions = rows.transactions.size();
+                rawGroups = rows.groups.size();
+            }
+            BenchDatabase scratch(serverUri, QStringLiteral("import"));
+            const auto c = scratch.open();
+            AddCarriers(*c, writer.carriers());
+            best(import, ImportFiles(*c, files, options, groups), round);
+        }
+        const auto line = [&out](const char *what, std::size_t t, std::size_t g, const Timing &timing) {
+            out << QStringLiteral("%1: %2 transactions, %3 groups in %4 s (processor %5 s): %6 groups/s (%7 rows/s)\n")
+                       .arg(QLatin1String(what))
+                       .arg(t)
+                       .arg(g)
+                       .arg(timing.wall, 0, 'f', 3)
+                       .arg(timing.cpu, 0, 'f', 3)
+                       .arg(double(g) / timing.wall, 0, 'f', 0)
+                       .arg(double(t + g) / timing.wall, 0, 'f', 0);
+        };
+        line("raw insert", rawTransactions, rawGroups, raw);
+        line("import", std::size_t(transactions), std::size_t(groups), import);
+        out << QStringLiteral("processor-time ratio: %1\n").arg((double(groups) / import.cpu) / (double(rawGroups) / raw.cpu), 0, 'f', 2);
+        out << QStringLiteral("import/raw ratio: %1\n").arg((double(groups) / import.wall) / (double(rawGroups) / raw.wall), 0, 'f', 2);
+    } catch (const al3::DatabaseError &e) {
+        err << "al3bench import: " << e.message() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err << "al3bench import: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

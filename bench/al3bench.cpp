@@ -1,0 +1,19 @@
+#include "AssignBench.h"
+#include "ImportBench.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    if (command == QLatin1String("import"))
+        return RunImportBench(args);
+    if (command == QLatin1String("assign"))
+        return RunAssignBench(args);
+    QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
+                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
+    return 2;
+}
