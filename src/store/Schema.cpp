@@ -210,7 +210,6 @@ QStringList CreateSchemaStatements(Engine engine)
     QStringList out;
     if (pg) {
         out << QStringLiteral("create schema if not exists al3data");
-        out << QStringLiteral("create extension if not exists pg_trgm");
     }
     for (const auto &t : Schema()) {
         QStringList cols;
@@ -227,7 +226,6 @@ QStringList CreateSchemaStatements(Engine engine)
     }
     // Substring matches on policy numbers stay fast on large policy tables.
     if (pg) {
-        out << QStringLiteral("create index cpolicy_policyno_trgm on cpolicy using gin (policyno gin_trgm_ops)");
         // Every suffix of every trimmed policy number, upper-cased, in byte order:
         // "contains X" becomes a range scan for the suffixes that start with X,
         // whose cost does not grow with the number of policies (a trigram scan's
