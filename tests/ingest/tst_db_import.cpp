@@ -53,7 +53,7 @@ QString Shown(const QSqlQuery &q, int column, ColumnType type)
     switch (type) {
     case ColumnType::Logical: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case ColumnType::Date: return DateFromVariant(v).toString(Qt::ISODate);
-    case ColumnType::Double: return QString::number(v.toDouble());
+    case ColumnType::Double: return QString::number(v.toDouble(), 'g', 15);
     case ColumnType::Integer:
     case ColumnType::AutoInc: return QString::number(v.toLongLong());
     default: return v.toString();
@@ -168,6 +168,25 @@ void AddCarrierMasks(Connection &c, const QList<SampleCarrier> &carriers)
                       .arg(carrier.removeLast));
 }
 
+// Remembers the labels and the furthest position the importer reported.
+class RecordingProgress : public ProgressSink {
+public:
+    void setRange(int, int maximum) override
+    {
+        maximum_ = maximum;
+        position_ = 0;
+    }
+    void setPosition(int position) override { position_ = position; }
+    void setLabel(const QString &text) override { labels << text; }
+    int position() const override { return position_; }
+    int maximum() const { return maximum_; }
+    QStringList labels;
+
+private:
+    int position_ = 0;
+    int maximum_ = 0;
+};
+
 // A second process importing files: AL3_IMPORT_WORKER holds the data path,
 // the arguments the files. Prints the transactions and groups it stored.
 int ImportWorker(const QStringList &files)
@@ -211,9 +230,10 @@ private slots:
         const QString path = work.filePath("download.al3");
         QVERIFY(QFile::copy(folder + "/download.al3", path));
 
-        NullProgress progress;
+        RecordingProgress progress;
         test::RecordingPrompt prompt;
         const ImportResult r = ImportDownloadFile(db.connection(), path, TestOptions, progress, prompt);
+        QCOMPARE(progress.labels, (QStringList{"decompressing...", "importing..."}));
 
         QStringList expected;
         for (const auto &line : QString::fromUtf8(ReadFile(folder + "/expected.txt")).split('\n'))
@@ -229,6 +249,8 @@ private slots:
 
         // Stored record texts are the lines of the normalised file, apostrophes as tildes.
         QStringList lines = QString::fromLatin1(ReadFile(path)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(progress.maximum(), lines.size() - 1);
+        QCOMPARE(progress.position(), lines.size()); // one step per record
         for (auto &line : lines)
             line.replace('\'', '~');
         QSqlQuery g = Select(db.connection(), "select al3_line from al3data\\al3groups");
@@ -237,6 +259,43 @@ private slots:
         QSqlQuery t = Select(db.connection(), "select al3_line from al3data\\al3transactions");
         while (t.next())
             QVERIFY(lines.contains(t.value(0).toString()));
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QByteArray>("amount");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole") << QByteArray("00000011500+") << "115";
+        QTest::newRow("cents") << QByteArray("00000012345+") << "123.45";
+        QTest::newRow("one decimal") << QByteArray("00000000050-") << "-0.5";
+        QTest::newRow("cents only") << QByteArray("00000000005+") << "0.05";
+        QTest::newRow("large") << QByteArray("12345678901+") << "123456789.01";
+        QTest::newRow("zero") << QByteArray("00000000000+") << "NULL";
+        QTest::newRow("negative zero") << QByteArray("00000000000-") << "NULL";
+        QTest::newRow("all zeros, no sign") << QByteArray("000000000000") << "NULL";
+        QTest::newRow("blank") << QByteArray("            ") << "NULL";
+        QTest::newRow("filled with ?") << QByteArray("????????????") << "NULL";
+        QTest::newRow("digit in the sign place") << QByteArray("000000012345") << "123.45";
+        QTest::newRow("short, blanks in front") << QByteArray("     1234567") << "12345.67";
+        QTest::newRow("not a number") << QByteArray("0000ABC0000+") << "NULL";
+    }
+
+    // The current term premium of a policy record: sign last, two implied decimals.
+    void amounts()
+    {
+        QFETCH(QByteArray, amount);
+        QFETCH(QString, stored);
+        test::TestDatabase db;
+        QTemporaryDir work;
+        const QString path = work.filePath("amount.al3");
+        const QByteArray policy = AL3RecordBuilder("5BPI", 504, "001", ' ').header('F', 1, 1).text(112, 12, amount).record();
+        WriteFile(path, Download({TransactionHeader("20240501"), policy}));
+        NullProgress progress;
+        test::RecordingPrompt prompt;
+        ImportDownloadFile(db.connection(), path, TestOptions, progress, prompt);
+        QSqlQuery q = Select(db.connection(), "select premium from al3data\\al3transactions");
+        QVERIFY(q.next());
+        QCOMPARE(Shown(q, 0, ColumnType::Double), stored);
     }
 
     void unreadableRecords_data()
@@ -375,6 +434,33 @@ private slots:
         }
         QCOMPARE(CurrentFlagFaults(c), QStringList());
         QVERIFY(Count(c, "select count(*) from al3data\\al3transactions where \"current\" = true") > 0);
+    }
+
+    // Compressed and one-line downloads are normalised first and give the rows of the plain files.
+    void compressedAndOneLineFilesGiveTheSameRows()
+    {
+        QStringList reference;
+        for (int variant = 0; variant < 3; ++variant) {
+            SampleDownloadOptions options;
+            options.transactions = 40;
+            options.seed = 5;
+            options.compressed = variant == 1;
+            options.oneLine = variant == 2;
+            const SampleDownloadWriter writer(options);
+            test::TestDatabase db;
+            AddCarrierMasks(db.connection(), writer.carriers());
+            QTemporaryDir work;
+            NullProgress progress;
+            test::RecordingPrompt prompt;
+            for (const auto &file : writer.writeTo(work.path()))
+                ImportDownloadFile(db.connection(), file, TestOptions, progress, prompt);
+            const QStringList rows = DumpRows(db.connection());
+            QVERIFY(rows.size() > 40 * 30);
+            if (variant == 0)
+                reference = rows;
+            else
+                QCOMPARE(rows, reference);
+        }
     }
 
     void twoProcessesImportAtOnce()
