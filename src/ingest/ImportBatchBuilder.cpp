@@ -4,7 +4,7 @@
 #include "al3view/ValueFormat.h"
 #include "ingest/AL3Record.h"
 #include "ingest/DownloadFormatError.h"
-#include "store/SqlLiterals.h"
+#include "ingest/RecordValues.h"
 
 namespace al3 {
 
@@ -13,150 +13,6 @@ namespace {
 // Senders whose downloads need special handling.
 const QString ErieSender = QStringLiteral("GEN814ERIEINS");      // 6-digit transaction dates come first
 const QString ProgressSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
-
-// "mm/dd/yyyy" as the date routines write it; anything else is no date.
-QDate ParseDate(const QString &monthDayYear)
-{
-    if (monthDayYear.size() != 10 || monthDayYear.at(2) != u'/' || monthDayYear.at(5) != u'/')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 3, 6};
-    const int lengths[3] = {2, 2, 4};
-    for (int p = 0; p < 3; ++p) {
-        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-            const QChar c = monthDayYear.at(i);
-            if (c < u'0' || c > u'9')
-                return {};
-            parts[p] = parts[p] * 10 + (c.unicode() - u'0');
-        }
-    }
-    return QDate(parts[2], parts[0], parts[1]); // invalid when it is no calendar date
-}
-
-// A number of the group header by the field-reading rule (trimmed, "?"
-// deleted, empty is 0), read without making a string. False when it is no
-// whole number.
-bool HeaderNumber(QStringView record, int start, int length, int &value)
-{
-    QStringView field = start <= record.size() ? record.mid(start - 1, length) : QStringView();
-    while (!field.isEmpty() && field.front().unicode() <= 32)
-        field = field.mid(1);
-    while (!field.isEmpty() && field.back().unicode() <= 32)
-        field.chop(1);
-    value = 0;
-    bool negative = false;
-    bool signAllowed = true;
-    bool digits = false;
-    for (const QChar c : field) {
-        if (c == u'?')
-            continue;
-        if (signAllowed && (c == u'-' || c == u'+')) {
-            negative = c == u'-';
-            signAllowed = false;
-        } else if (c >= u'0' && c <= u'9') {
-            value = value * 10 + (c.unicode() - u'0');
-            signAllowed = false;
-            digits = true;
-        } else {
-            return false;
-        }
-    }
-    if (!digits && !signAllowed)
-        return false; // a sign alone
-    if (negative)
-        value = -value;
-    return true;
-}
-
-// The field at start as a view, cut at the record's end.
-QStringView Raw(const QString &record, int start, int length)
-{
-    return start <= record.size() ? QStringView(record).mid(start - 1, length) : QStringView();
-}
-
-// Year, month and day of a field of exactly `length` digits; false otherwise.
-bool Digits(QStringView field, int length, int parts[3])
-{
-    if (field.size() != length)
-        return false;
-    int value = 0;
-    for (const QChar c : field) {
-        if (c < u'0' || c > u'9')
-            return false;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    parts[0] = value / 10000; // the year: four digits, or two of a six-digit date
-    parts[1] = value / 100 % 100;
-    parts[2] = value % 100;
-    return true;
-}
-
-// A field the reading rule turns into nothing: only blanks, controls and "?".
-bool Blank(QStringView field)
-{
-    for (const QChar c : field)
-        if (c.unicode() > 32 && c != u'?')
-            return false;
-    return true;
-}
-
-// A date field with an optional six-digit alternative, as a date (invalid
-// when empty or no date). Plain digit fields, nearly all of them, are read
-// directly; anything else goes through SqlDate and the date rules.
-QDate DateField(const QString &record, int start, int length, int alternativeLength, int alternativeStart,
-                int currentYear)
-{
-    const QStringView field = Raw(record, start, length);
-    int parts[3];
-    if (length == 8 && field != u"00000000" && Digits(field, 8, parts))
-        return QDate(parts[0], parts[1], parts[2]);
-    if (alternativeStart != -1 && alternativeLength == 6 && (Blank(field) || field == u"00000000")
-        && Digits(Raw(record, alternativeStart, 6), 6, parts)) {
-        const int century = currentYear % 100 + 5 < parts[0] ? 1900 : 2000; // the rule of ExpandYear
-        return QDate(century + parts[0], parts[1], parts[2]);
-    }
-    return ParseDate(SqlDate(record, start, length, false, alternativeLength, alternativeStart));
-}
-
-// A 12-character amount with a trailing sign and two implied decimals; zero
-// and no amount are both empty.
-QString Amount(const AL3Record &record, int start)
-{
-    // Eleven digits and a sign, as carriers send them, are read directly:
-    // no leading zeros, a period only before decimals that are not zero.
-    const QStringView raw = Raw(record.text(), start, 12);
-    if (raw.size() == 12 && (raw.back() == u'+' || raw.back() == u'-')) {
-        qint64 cents = 0;
-        bool digits = true;
-        for (int i = 0; i < 11 && digits; ++i) {
-            digits = raw.at(i) >= u'0' && raw.at(i) <= u'9';
-            cents = cents * 10 + (raw.at(i).unicode() - u'0');
-        }
-        if (digits) {
-            if (cents == 0)
-                return {};
-            QString value = (raw.back() == u'-' ? QStringLiteral("-") : QString()) + QString::number(cents / 100);
-            if (const qint64 fraction = cents % 100; fraction != 0)
-                value += fraction % 10 == 0 ? QStringLiteral(".%1").arg(fraction / 10)
-                                            : QStringLiteral(".%1").arg(fraction, 2, 10, QLatin1Char('0'));
-            return value;
-        }
-    }
-    const QString value = FormatByDataType(QStringLiteral("S2"), record.field(start, 12));
-    return value == QLatin1String("0") ? QString() : value;
-}
-
-// The part of a raw policy number before its first dash, digits only, at
-// least eight of them (zeros in front).
-QString ProgressPolicyNumber(const QString &raw)
-{
-    const QString stem = raw.section(QLatin1Char('-'), 0, 0);
-    QString digits;
-    for (const QChar c : stem)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return PadLeft(digits, 8, u'0');
-}
 
 } // namespace
 
@@ -224,15 +80,15 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
     QDate transactionDate;
     QDate effectiveDate;
     if (state_.messageAddress == ErieSender) {
-        transactionDate = ParseDate(FormatDateDT6(record.field(147, 6)));
+        transactionDate = ParseMonthDayYear(FormatDateDT6(record.field(147, 6)));
         if (!transactionDate.isValid())
-            transactionDate = DateField(text, 197, 8, 6, 147, currentYear_);
-        effectiveDate = ParseDate(FormatDateDT6(record.field(161, 6)));
+            transactionDate = ReadDateField(text, 197, 8, 6, 147, currentYear_);
+        effectiveDate = ParseMonthDayYear(FormatDateDT6(record.field(161, 6)));
         if (!effectiveDate.isValid())
-            effectiveDate = DateField(text, 205, 8, 6, 161, currentYear_);
+            effectiveDate = ReadDateField(text, 205, 8, 6, 161, currentYear_);
     } else {
-        transactionDate = DateField(text, 197, 8, 6, 147, currentYear_);
-        effectiveDate = DateField(text, 205, 8, 6, 161, currentYear_);
+        transactionDate = ReadDateField(text, 197, 8, 6, 147, currentYear_);
+        effectiveDate = ReadDateField(text, 205, 8, 6, 161, currentYear_);
     }
     if (!transactionDate.isValid())
         transactionDate = effectiveDate;
@@ -289,13 +145,13 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
     t.policyNumberRaw = raw;
     t.lobCode = record.field(72, 5);
     t.lobSubcode = record.field(77, 4);
-    t.premium = Amount(record, 112);
-    t.premiumQuoted = Amount(record, 286);
-    t.premiumCommission = Amount(record, 307);
+    t.premium = ReadSignedAmount(text, 112);
+    t.premiumQuoted = ReadSignedAmount(text, 286);
+    t.premiumCommission = ReadSignedAmount(text, 307);
     t.npn = record.field(298, 9);
-    t.originDate = DateField(text, 101, 8, 0, -1, currentYear_);
-    t.periodStartDate = DateField(text, 258, 8, 6, 81, currentYear_);
-    t.periodEndDate = DateField(text, 266, 8, 6, 87, currentYear_);
+    t.originDate = ReadDateField(text, 101, 8, 0, -1, currentYear_);
+    t.periodStartDate = ReadDateField(text, 258, 8, 6, 81, currentYear_);
+    t.periodEndDate = ReadDateField(text, 266, 8, 6, 87, currentYear_);
     batch.marks.insert(policyNumber, companyCode);
 }
 
@@ -307,7 +163,7 @@ bool ImportBatchBuilder::readGroup(const AL3Record &record, const QString &code,
     const QString &text = record.text();
     const auto number = [&](int start, int length) {
         int value = 0;
-        if (!HeaderNumber(text, start, length, value))
+        if (!ReadHeaderNumber(text, start, length, value))
             throw DownloadFormatError(filePath_, recordNumber, code, record.field(start, length),
                                       QStringLiteral("at position %1 of the group header is not a number").arg(start));
         return value;

@@ -50,7 +50,7 @@ private:
     ImportOptions options_;
     State state_;
     bool commercial_ = false;
-    int open_ = -1; // index of the open transaction in the batch
+    int open_ = -1;   // index of the open transaction in the batch
     int currentYear_; // decides the century of six-digit dates
     QHash<QString, CompanyPolicyFormat> formats_;
 };

@@ -1,0 +1,153 @@
+#include "ingest/RecordValues.h"
+
+#include "al3view/ValueFormat.h"
+#include "ingest/AL3Record.h"
+#include "store/SqlLiterals.h"
+
+#include <QTest>
+
+using namespace al3;
+
+namespace {
+
+// A record with the text at 1-based position start, blanks elsewhere.
+QString RecordWith(int start, const QString &text, int length = 40)
+{
+    QString record(length, u' ');
+    record.replace(start - 1, text.size(), text);
+    return record.left(length);
+}
+
+} // namespace
+
+// The direct readers must give what the general routines give, for the plain
+// forms they read themselves and for everything they pass on.
+class TestRecordValues : public QObject {
+    Q_OBJECT
+private slots:
+    void dates_data()
+    {
+        QTest::addColumn<QString>("eight");
+        QTest::addColumn<QString>("six");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("eight digits") << "20240229"
+                                      << ""
+                                      << "2024-02-29";
+        QTest::newRow("no calendar date") << "20230229"
+                                          << ""
+                                          << "";
+        QTest::newRow("zeros take the six digits") << "00000000"
+                                                   << "240105"
+                                                   << "2024-01-05";
+        QTest::newRow("blank takes the six digits") << "        "
+                                                    << "991231"
+                                                    << "1999-12-31";
+        QTest::newRow("question marks are blank") << "????????"
+                                                  << "240105"
+                                                  << "2024-01-05";
+        QTest::newRow("eight digits win") << "20230101"
+                                          << "240105"
+                                          << "2023-01-01";
+        QTest::newRow("short, blank after") << "2024010 "
+                                            << "240105"
+                                            << "";
+        QTest::newRow("blank in front") << " 2024010"
+                                        << ""
+                                        << "";
+        QTest::newRow("six digits not a date") << ""
+                                               << "241340"
+                                               << "";
+        QTest::newRow("six digits with a ?") << ""
+                                             << "24?105"
+                                             << "2002-41-05";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("letters") << "2024AB01"
+                                 << "240105"
+                                 << "";
+    }
+
+    void dates()
+    {
+        QFETCH(QString, eight);
+        QFETCH(QString, six);
+        QFETCH(QString, expected);
+        const QString record = RecordWith(5, eight).replace(19, 6, six.leftJustified(6, u' '));
+        const QDate general =
+            ParseMonthDayYear(SqlDate(record, 5, 8, false, 6, 20)); // the rule the direct reading must match
+        QCOMPARE(ReadDateField(record, 5, 8, 6, 20, QDate::currentDate().year()), general);
+        QCOMPARE(general, QDate::fromString(expected, Qt::ISODate));
+        QCOMPARE(ReadDateField(record, 5, 8, 0, -1, QDate::currentDate().year()),
+                 ParseMonthDayYear(SqlDate(record, 5, 8, false, 0, -1)));
+    }
+
+    // Up to five years ahead counts as this century, later years as the last.
+    void centuryOfSixDigitDates()
+    {
+        QCOMPARE(ReadDateField(RecordWith(20, "310101"), 5, 8, 6, 20, 2026), QDate(2031, 1, 1));
+        QCOMPARE(ReadDateField(RecordWith(20, "320101"), 5, 8, 6, 20, 2026), QDate(1932, 1, 1));
+        QCOMPARE(ReadDateField(RecordWith(20, "310101"), 5, 8, 6, 20, 2025), QDate(1931, 1, 1));
+    }
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("amount");
+        for (const char *a :
+             {"00000011500+", "00000011500-", "00000000005+", "00000000050-", "12345678901+", "00000000000+",
+              "00000000000-", "000000000000", "000000012345", "     1234567", "????????????", "            ",
+              "0000ABC0000+", "00000 11500+", "-0000011500 ", "00000011500", "0000001150.0+"})
+            QTest::newRow(a) << QString::fromLatin1(a);
+    }
+
+    void amounts()
+    {
+        QFETCH(QString, amount);
+        const QString record = RecordWith(10, amount);
+        const QString general = FormatByDataType("S2", AL3Record::ReadField(record, 10, 12));
+        QCOMPARE(ReadSignedAmount(record, 10), general == "0" ? QString() : general);
+    }
+
+    void headerNumbers_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("digits") << "0012" << true << 12;
+        QTest::newRow("blank") << "    " << true << 0;
+        QTest::newRow("question marks") << "??1?" << true << 1;
+        QTest::newRow("blanks around") << " 12 " << true << 12;
+        QTest::newRow("sign") << "-001" << true << -1;
+        QTest::newRow("sign alone") << "  - " << false << 0;
+        QTest::newRow("letter") << "00A1" << false << 0;
+        QTest::newRow("blank inside") << "1 2 " << false << 0;
+    }
+
+    void headerNumbers()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        const QString record = RecordWith(13, field);
+        int read = -99;
+        QCOMPARE(ReadHeaderNumber(record, 13, 4, read), ok);
+        if (ok)
+            QCOMPARE(read, value);
+        bool generalOk = false;
+        const int general = AL3Record(record).integerField(13, 4, &generalOk);
+        QCOMPARE(generalOk, ok);
+        if (ok)
+            QCOMPARE(general, value);
+    }
+
+    void progressPolicyNumbers()
+    {
+        QCOMPARE(ProgressPolicyNumber("12345-01"), QString("00012345"));
+        QCOMPARE(ProgressPolicyNumber("AB 123456789-9"), QString("123456789"));
+        QCOMPARE(ProgressPolicyNumber("ABC"), QString("00000000"));
+        QCOMPARE(ProgressPolicyNumber("12 34"), QString("00001234"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordValues)
+#include "tst_recordvalues.moc"
