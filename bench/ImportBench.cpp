@@ -43,7 +43,8 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Timing {
@@ -147,20 +148,38 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
 {
     using Value = std::optional<QByteArray>; // text; nullopt is null
     const auto text = [](bool present, const QString &s) { return present ? Value(s.toUtf8()) : std::nullopt; };
-    const auto date = [](const QDate &d) { return d.isValid() ? Value(d.toString(Qt::ISODate).toUtf8()) : std::nullopt; };
+    const auto date = [](const QDate &d) {
+        return d.isValid() ? Value(d.toString(Qt::ISODate).toUtf8()) : std::nullopt;
+    };
     const auto amount = [](const QString &s) { return s.isEmpty() ? Value() : Value(s.toUtf8()); };
     std::vector<std::vector<Value>> transactionValues;
     for (const auto &t : rows.transactions)
-        transactionValues.push_back(
-            {text(true, t.messageAddress), text(true, t.line), text(true, t.type), text(true, t.transactionType),
-             date(t.importDate), date(t.transactionDate), date(t.effectiveDate), text(true, t.al3Line),
-             text(t.hasInsured, t.keyfieldSearch), text(t.hasInsured, t.companyInsuredId),
-             text(t.hasInsured, t.agencyInsuredId), text(t.hasSpecialId, t.specialId), text(t.hasPolicy, t.naic),
-             text(t.hasPolicy, t.policyNumber), text(t.hasPolicy, t.policyNumberMasked),
-             text(t.hasPolicy, t.policyNumberRaw), text(t.hasPolicy, t.lobCode), text(t.hasPolicy, t.lobSubcode),
-             amount(t.premium), amount(t.premiumQuoted), amount(t.premiumCommission), text(t.hasPolicy, t.npn),
-             date(t.originDate), date(t.periodStartDate), date(t.periodEndDate),
-             text(t.hasTermination, t.terminationReason)});
+        transactionValues.push_back({text(true, t.messageAddress),
+                                     text(true, t.line),
+                                     text(true, t.type),
+                                     text(true, t.transactionType),
+                                     date(t.importDate),
+                                     date(t.transactionDate),
+                                     date(t.effectiveDate),
+                                     text(true, t.al3Line),
+                                     text(t.hasInsured, t.keyfieldSearch),
+                                     text(t.hasInsured, t.companyInsuredId),
+                                     text(t.hasInsured, t.agencyInsuredId),
+                                     text(t.hasSpecialId, t.specialId),
+                                     text(t.hasPolicy, t.naic),
+                                     text(t.hasPolicy, t.policyNumber),
+                                     text(t.hasPolicy, t.policyNumberMasked),
+                                     text(t.hasPolicy, t.policyNumberRaw),
+                                     text(t.hasPolicy, t.lobCode),
+                                     text(t.hasPolicy, t.lobSubcode),
+                                     amount(t.premium),
+                                     amount(t.premiumQuoted),
+                                     amount(t.premiumCommission),
+                                     text(t.hasPolicy, t.npn),
+                                     date(t.originDate),
+                                     date(t.periodStartDate),
+                                     date(t.periodEndDate),
+                                     text(t.hasTermination, t.terminationReason)});
     std::vector<std::array<QByteArray, 6>> groupTexts;
     for (const auto &g : rows.groups)
         groupTexts.push_back({g.messageAddress.toUtf8(), g.group.toUtf8(), g.table().toUtf8(), g.parentGroup().toUtf8(),
@@ -315,8 +334,8 @@ int RunImportBench(const QStringList &args)
         for (const QString &file : files)
             al3::DecompressDownloadFile(file, progress);
         out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
-        out << "sample downloads: " << files.size() << " files, " << transactions << " transactions; best of "
-            << rounds << " rounds\n";
+        out << "sample downloads: " << files.size() << " files, " << transactions << " transactions; best of " << rounds
+            << " rounds\n";
         out.flush();
 
         al3::ImportOptions options;
@@ -361,8 +380,10 @@ int RunImportBench(const QStringList &args)
         };
         line("raw insert", rawTransactions, rawGroups, raw);
         line("import", std::size_t(transactions), std::size_t(groups), import);
-        out << QStringLiteral("processor-time ratio: %1\n").arg((double(groups) / import.cpu) / (double(rawGroups) / raw.cpu), 0, 'f', 2);
-        out << QStringLiteral("import/raw ratio: %1\n").arg((double(groups) / import.wall) / (double(rawGroups) / raw.wall), 0, 'f', 2);
+        out << QStringLiteral("processor-time ratio: %1\n")
+                   .arg((double(groups) / import.cpu) / (double(rawGroups) / raw.cpu), 0, 'f', 2);
+        out << QStringLiteral("import/raw ratio: %1\n")
+                   .arg((double(groups) / import.wall) / (double(rawGroups) / raw.wall), 0, 'f', 2);
     } catch (const al3::DatabaseError &e) {
         err << "al3bench import: " << e.message() << "\n";
         return 1;

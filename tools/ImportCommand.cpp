@@ -15,7 +15,8 @@
 
 namespace {
 
-const char *const ImportUsage = "usage: al3admin import --data <folder|postgresql://host:port/db> [--user ID] FILE...\n";
+const char *const ImportUsage =
+    "usage: al3admin import --data <folder|postgresql://host:port/db> [--user ID] FILE...\n";
 
 al3::Engine EngineOf(const QString &dataPath)
 {
@@ -69,8 +70,8 @@ int RunImport(const QStringList &args)
     al3::NullProgress progress;
     try {
         auto connection = al3::Connection::open(dataPath, EngineOf(dataPath));
-        const int sessionId = al3::NextCounterWait(*connection, QStringLiteral("al3settings"),
-                                                   QStringLiteral("session_id"), prompt);
+        const int sessionId =
+            al3::NextCounterWait(*connection, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
         QStringList names;
         for (const QString &file : files)
             names << QFileInfo(file).fileName();

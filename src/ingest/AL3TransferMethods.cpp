@@ -28,7 +28,10 @@ struct Reused {
     ImportBatch batch;
 };
 
-bool IsTransactionHeader(const QString &line) { return line.startsWith(QLatin1String("2TRG")); }
+bool IsTransactionHeader(const QString &line)
+{
+    return line.startsWith(QLatin1String("2TRG"));
+}
 
 // Imports the lines of one normalised file batch by batch.
 class FileImport {
@@ -44,8 +47,7 @@ public:
     {
         batch.clear();
         for (int i = 0; i < int(lines_.size()); ++i) {
-            if (IsTransactionHeader(lines_.at(i))
-                && batch.transactions.size() + batch.groups.size() >= BatchRows) {
+            if (IsTransactionHeader(lines_.at(i)) && batch.transactions.size() + batch.groups.size() >= BatchRows) {
                 store(batch, i);
                 batch.clear();
                 start_ = i;

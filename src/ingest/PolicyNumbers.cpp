@@ -44,8 +44,8 @@ CompanyPolicyFormat LoadCompanyPolicyFormat(Connection &connection, const QStrin
 {
     Query q(connection);
     q.open(QStringLiteral("select policy_mask, base_policy_mask, remove_last, kav_company_name  from naiccodes "
-                          "where naic_code=")
-           + QuoteSql(companyCode));
+                          "where naic_code=") +
+           QuoteSql(companyCode));
     CompanyPolicyFormat format;
     if (!q.eof()) {
         format.policyMask = q.text(QStringLiteral("policy_mask"));
@@ -59,16 +59,16 @@ CompanyPolicyFormat LoadCompanyPolicyFormat(Connection &connection, const QStrin
 void MarkCurrentTransaction(Connection &connection, const QString &companyCode, const QString &policyNumber)
 {
     Query q(connection);
-    q.open(QStringLiteral("select top 1 transaction_id from al3data\\al3transactions where policy_number=")
-           + QuoteSql(policyNumber) + QStringLiteral(" and naic=") + QuoteSql(companyCode)
-           + QStringLiteral(" order by transaction_date desc, transaction_effective_date desc, transaction_id desc"));
+    q.open(QStringLiteral("select top 1 transaction_id from al3data\\al3transactions where policy_number=") +
+           QuoteSql(policyNumber) + QStringLiteral(" and naic=") + QuoteSql(companyCode) +
+           QStringLiteral(" order by transaction_date desc, transaction_effective_date desc, transaction_id desc"));
     const bool found = !q.eof();
     const int chosen = found ? q.integer(QStringLiteral("transaction_id")) : 0;
-    q.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=false where policy_number=")
-              + QuoteSql(policyNumber));
+    q.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=false where policy_number=") +
+              QuoteSql(policyNumber));
     if (found)
-        q.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=true where transaction_id=")
-                  + QString::number(chosen));
+        q.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=true where transaction_id=") +
+                  QString::number(chosen));
 }
 
 void ReformatCompanyDownloads(Connection &connection, const QString &companyCode, const CompanyPolicyFormat &format,
@@ -77,8 +77,8 @@ void ReformatCompanyDownloads(Connection &connection, const QString &companyCode
     Query q(connection);
     const QString companyName = format.kavCompanyName.trimmed();
     if (!companyName.isEmpty())
-        q.execute(QStringLiteral("update cpolicy set company = ") + QuoteSql(companyName)
-                  + QStringLiteral(" where naic = ") + QuoteSql(companyCode));
+        q.execute(QStringLiteral("update cpolicy set company = ") + QuoteSql(companyName) +
+                  QStringLiteral(" where naic = ") + QuoteSql(companyCode));
 
     struct Row {
         int id;
@@ -88,8 +88,8 @@ void ReformatCompanyDownloads(Connection &connection, const QString &companyCode
     };
     std::vector<Row> rows;
     q.open(QStringLiteral("select transaction_id, \"current\", policy_number, policy_number_raw from "
-                          "al3data\\al3transactions where naic=")
-           + QuoteSql(companyCode) + QStringLiteral(" order by transaction_id"));
+                          "al3data\\al3transactions where naic=") +
+           QuoteSql(companyCode) + QStringLiteral(" order by transaction_id"));
     for (; !q.eof(); q.next())
         rows.push_back({q.integer(QStringLiteral("transaction_id")), q.logical(QStringLiteral("current")),
                         q.text(QStringLiteral("policy_number")), q.text(QStringLiteral("policy_number_raw"))});
@@ -101,12 +101,12 @@ void ReformatCompanyDownloads(Connection &connection, const QString &companyCode
         const QString matching = ApplyPolicyMask(row.raw, format.basePolicyMask, format.removeLast);
         const QString display = ApplyPolicyMask(row.raw, format.policyMask, format.removeLast);
         if (row.current)
-            q.execute(QStringLiteral("update cpolicy set policyno = ") + QuoteSql(display)
-                      + QStringLiteral(", al3id = ") + QuoteSql(matching) + QStringLiteral(" where al3id=")
-                      + QuoteSql(row.policyNumber));
-        q.execute(QStringLiteral("update al3data\\al3transactions set policy_number = ") + QuoteSql(matching)
-                  + QStringLiteral(", policy_number_masked = ") + QuoteSql(display)
-                  + QStringLiteral(" where transaction_id = ") + QString::number(row.id));
+            q.execute(QStringLiteral("update cpolicy set policyno = ") + QuoteSql(display) +
+                      QStringLiteral(", al3id = ") + QuoteSql(matching) + QStringLiteral(" where al3id=") +
+                      QuoteSql(row.policyNumber));
+        q.execute(QStringLiteral("update al3data\\al3transactions set policy_number = ") + QuoteSql(matching) +
+                  QStringLiteral(", policy_number_masked = ") + QuoteSql(display) +
+                  QStringLiteral(" where transaction_id = ") + QString::number(row.id));
         progress.step();
     }
 }

@@ -18,16 +18,28 @@ constexpr std::size_t RowsPerStatement = 500;
 
 // Values are written in the server's own literal forms; texts always go
 // through QuoteSql.
-QString Text(const QString &value) { return QuoteSql(value); }
-QString TextOrNull(bool present, const QString &value) { return present ? QuoteSql(value) : QStringLiteral("null"); }
+QString Text(const QString &value)
+{
+    return QuoteSql(value);
+}
+QString TextOrNull(bool present, const QString &value)
+{
+    return present ? QuoteSql(value) : QStringLiteral("null");
+}
 QString Date(const QDate &value)
 {
     return value.isValid() ? QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'')
                            : QStringLiteral("null");
 }
 // Amounts are already plain decimal texts (digits, one period, a leading sign).
-QString Amount(const QString &value) { return value.isEmpty() ? QStringLiteral("null") : value; }
-QString Integer(qint64 value) { return QString::number(value); }
+QString Amount(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("null") : value;
+}
+QString Integer(qint64 value)
+{
+    return QString::number(value);
+}
 
 QString IdList(const QList<int> &ids, qsizetype from, qsizetype count)
 {
@@ -103,19 +115,40 @@ void PostgresImportStore::insertTransactions(const std::vector<ImportBatch::Tran
             const auto &t = rows[i];
             if (i > from)
                 sql += QLatin1Char(',');
-            const QStringList values = {
-                Integer(t.transactionId), Text(t.messageAddress), Text(t.line), Text(t.type),
-                Text(t.transactionType), Integer(t.importBy), Integer(t.pathId), Integer(t.sessionId),
-                Date(t.importDate), Date(t.transactionDate), Date(t.effectiveDate), QStringLiteral("false"),
-                QStringLiteral("true"), t.current ? QStringLiteral("true") : QStringLiteral("false"), Text(t.al3Line),
-                QStringLiteral("false"), TextOrNull(t.hasInsured, t.keyfieldSearch),
-                TextOrNull(t.hasInsured, t.companyInsuredId), TextOrNull(t.hasInsured, t.agencyInsuredId),
-                TextOrNull(t.hasSpecialId, t.specialId), TextOrNull(t.hasPolicy, t.naic),
-                TextOrNull(t.hasPolicy, t.policyNumber), TextOrNull(t.hasPolicy, t.policyNumberMasked),
-                TextOrNull(t.hasPolicy, t.policyNumberRaw), TextOrNull(t.hasPolicy, t.lobCode),
-                TextOrNull(t.hasPolicy, t.lobSubcode), Amount(t.premium), Amount(t.premiumQuoted),
-                Amount(t.premiumCommission), TextOrNull(t.hasPolicy, t.npn), Date(t.originDate),
-                Date(t.periodStartDate), Date(t.periodEndDate), TextOrNull(t.hasTermination, t.terminationReason)};
+            const QStringList values = {Integer(t.transactionId),
+                                        Text(t.messageAddress),
+                                        Text(t.line),
+                                        Text(t.type),
+                                        Text(t.transactionType),
+                                        Integer(t.importBy),
+                                        Integer(t.pathId),
+                                        Integer(t.sessionId),
+                                        Date(t.importDate),
+                                        Date(t.transactionDate),
+                                        Date(t.effectiveDate),
+                                        QStringLiteral("false"),
+                                        QStringLiteral("true"),
+                                        t.current ? QStringLiteral("true") : QStringLiteral("false"),
+                                        Text(t.al3Line),
+                                        QStringLiteral("false"),
+                                        TextOrNull(t.hasInsured, t.keyfieldSearch),
+                                        TextOrNull(t.hasInsured, t.companyInsuredId),
+                                        TextOrNull(t.hasInsured, t.agencyInsuredId),
+                                        TextOrNull(t.hasSpecialId, t.specialId),
+                                        TextOrNull(t.hasPolicy, t.naic),
+                                        TextOrNull(t.hasPolicy, t.policyNumber),
+                                        TextOrNull(t.hasPolicy, t.policyNumberMasked),
+                                        TextOrNull(t.hasPolicy, t.policyNumberRaw),
+                                        TextOrNull(t.hasPolicy, t.lobCode),
+                                        TextOrNull(t.hasPolicy, t.lobSubcode),
+                                        Amount(t.premium),
+                                        Amount(t.premiumQuoted),
+                                        Amount(t.premiumCommission),
+                                        TextOrNull(t.hasPolicy, t.npn),
+                                        Date(t.originDate),
+                                        Date(t.periodStartDate),
+                                        Date(t.periodEndDate),
+                                        TextOrNull(t.hasTermination, t.terminationReason)};
             sql += QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         run(sql);
@@ -135,12 +168,12 @@ void PostgresImportStore::insertGroups(const std::vector<ImportBatch::Group> &ro
             const auto &g = rows[i];
             if (i > from)
                 sql += QLatin1Char(',');
-            sql += QLatin1Char('(') + Integer(g.transactionId) + QLatin1Char(',') + Integer(g.groupId)
-                   + QLatin1Char(',') + Text(g.messageAddress) + QLatin1Char(',') + Text(g.group) + QLatin1Char(',')
-                   + Text(g.table()) + QLatin1Char(',') + Integer(g.level) + QLatin1Char(',') + Integer(g.iteration)
-                   + QLatin1Char(',') + Text(g.parentGroup()) + QLatin1Char(',') + Text(g.parentTable())
-                   + QLatin1Char(',') + Integer(g.parentLevel) + QLatin1Char(',') + Integer(g.parentIteration)
-                   + QLatin1Char(',') + Text(g.al3Line) + QLatin1Char(')');
+            sql += QLatin1Char('(') + Integer(g.transactionId) + QLatin1Char(',') + Integer(g.groupId) +
+                   QLatin1Char(',') + Text(g.messageAddress) + QLatin1Char(',') + Text(g.group) + QLatin1Char(',') +
+                   Text(g.table()) + QLatin1Char(',') + Integer(g.level) + QLatin1Char(',') + Integer(g.iteration) +
+                   QLatin1Char(',') + Text(g.parentGroup()) + QLatin1Char(',') + Text(g.parentTable()) +
+                   QLatin1Char(',') + Integer(g.parentLevel) + QLatin1Char(',') + Integer(g.parentIteration) +
+                   QLatin1Char(',') + Text(g.al3Line) + QLatin1Char(')');
         }
         run(sql);
     }

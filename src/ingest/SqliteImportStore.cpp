@@ -4,8 +4,8 @@
 #include "store/DatabaseError.h"
 
 #include <QByteArray>
-#include <string>
 #include <sqlite3.h>
+#include <string>
 
 namespace al3 {
 
@@ -136,21 +136,21 @@ SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sq
     if (!db_)
         throw DatabaseError(QStringLiteral("The SQLite handle of the connection is not available."));
     insertTransaction_ = std::make_unique<Statement>(
-            db_, "insert into al3data.al3transactions (transaction_id, message_address, line, \"type\", "
-                 "transaction_type, import_by, path_id, session_id, import_date, transaction_date, "
-                 "transaction_effective_date, assigned, active, \"current\", al3_line, sync_flag, keyfield_search, "
-                 "company_insured_id, agency_insured_id, special_id, naic, policy_number, policy_number_masked, "
-                 "policy_number_raw, lob_code, lob_subcode, premium, premium_quoted, premium_commission, npn, "
-                 "origin_date, period_start_date, period_end_date, termination_reason) values (?1, ?2, ?3, ?4, ?5, "
-                 "?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?13, 0, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, "
-                 "?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
+        db_, "insert into al3data.al3transactions (transaction_id, message_address, line, \"type\", "
+             "transaction_type, import_by, path_id, session_id, import_date, transaction_date, "
+             "transaction_effective_date, assigned, active, \"current\", al3_line, sync_flag, keyfield_search, "
+             "company_insured_id, agency_insured_id, special_id, naic, policy_number, policy_number_masked, "
+             "policy_number_raw, lob_code, lob_subcode, premium, premium_quoted, premium_commission, npn, "
+             "origin_date, period_start_date, period_end_date, termination_reason) values (?1, ?2, ?3, ?4, ?5, "
+             "?6, ?7, ?8, ?9, ?10, ?11, 0, 1, ?12, ?13, 0, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, "
+             "?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
     insertGroup_ = std::make_unique<Statement>(
-            db_, "insert into al3data.al3groups (transaction_id, group_id, message_address, \"group\", \"table\", "
-                 "level, iteration, parent_group, parent_table, parent_level, parent_iteration, al3_line) values "
-                 "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        db_, "insert into al3data.al3groups (transaction_id, group_id, message_address, \"group\", \"table\", "
+             "level, iteration, parent_group, parent_table, parent_level, parent_iteration, al3_line) values "
+             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
     selectPolicy_ = std::make_unique<Statement>(
-            db_, "select transaction_id, naic, transaction_date, transaction_effective_date, \"current\" from "
-                 "al3data.al3transactions where policy_number = ?1");
+        db_, "select transaction_id, naic, transaction_date, transaction_effective_date, \"current\" from "
+             "al3data.al3transactions where policy_number = ?1");
     updateCurrent_ = std::make_unique<Statement>(
         db_, "update al3data.al3transactions set \"current\" = ?1 where transaction_id = ?2");
 }

@@ -1,5 +1,5 @@
-#include "TestDatabase.h"
 #include "RecordingPrompt.h"
+#include "TestDatabase.h"
 
 #include "ingest/AL3RecordBuilder.h"
 #include "ingest/AL3TransferMethods.h"
@@ -29,7 +29,10 @@ namespace {
 
 const ImportOptions TestOptions{7, 3, 5, QDateTime(QDate(2024, 6, 3), QTime(9, 30))};
 
-QString FixturesDir() { return QStringLiteral(AL3_TESTS_DIR "/ingest/fixtures/import"); }
+QString FixturesDir()
+{
+    return QStringLiteral(AL3_TESTS_DIR "/ingest/fixtures/import");
+}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -51,12 +54,17 @@ QString Shown(const QSqlQuery &q, int column, ColumnType type)
     if (v.isNull())
         return QStringLiteral("NULL");
     switch (type) {
-    case ColumnType::Logical: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case ColumnType::Date: return DateFromVariant(v).toString(Qt::ISODate);
-    case ColumnType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case ColumnType::Logical:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case ColumnType::Date:
+        return DateFromVariant(v).toString(Qt::ISODate);
+    case ColumnType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
     case ColumnType::Integer:
-    case ColumnType::AutoInc: return QString::number(v.toLongLong());
-    default: return v.toString();
+    case ColumnType::AutoInc:
+        return QString::number(v.toLongLong());
+    default:
+        return v.toString();
     }
 }
 
@@ -98,7 +106,10 @@ QStringList DumpRows(Connection &c)
     return out;
 }
 
-int Count(Connection &c, const QString &sql) { return c.scalar(sql).toInt(); }
+int Count(Connection &c, const QString &sql)
+{
+    return c.scalar(sql).toInt();
+}
 
 // Records of a small download, one a line.
 QByteArray Download(const QList<QByteArray> &records)
@@ -109,7 +120,10 @@ QByteArray Download(const QList<QByteArray> &records)
     return out;
 }
 
-QByteArray Header(const QByteArray &address) { return AL3RecordBuilder("1MHG", 196, "001", ' ').text(11, 18, address).record(); }
+QByteArray Header(const QByteArray &address)
+{
+    return AL3RecordBuilder("1MHG", 196, "001", ' ').text(11, 18, address).record();
+}
 
 QByteArray TransactionHeader(const QByteArray &date, const QByteArray &effective = {})
 {
@@ -147,12 +161,14 @@ QStringList CurrentFlagFaults(Connection &c)
     while (none.next())
         faults << QStringLiteral("%1 has no current").arg(none.value(0).toString());
     // The current one is the newest of its company code.
-    QSqlQuery older = Select(c, QStringLiteral(
-        "select t.transaction_id from al3data\\al3transactions t where t.\"current\" = true and exists (select 1 "
-        "from al3data\\al3transactions o where o.policy_number = t.policy_number and o.naic = t.naic and "
-        "(o.transaction_date > t.transaction_date or (o.transaction_date = t.transaction_date and "
-        "(o.transaction_effective_date > t.transaction_effective_date or (o.transaction_effective_date = "
-        "t.transaction_effective_date and o.transaction_id > t.transaction_id)))))"));
+    QSqlQuery older = Select(
+        c,
+        QStringLiteral(
+            "select t.transaction_id from al3data\\al3transactions t where t.\"current\" = true and exists (select 1 "
+            "from al3data\\al3transactions o where o.policy_number = t.policy_number and o.naic = t.naic and "
+            "(o.transaction_date > t.transaction_date or (o.transaction_date = t.transaction_date and "
+            "(o.transaction_effective_date > t.transaction_effective_date or (o.transaction_effective_date = "
+            "t.transaction_effective_date and o.transaction_id > t.transaction_id)))))"));
     while (older.next())
         faults << QStringLiteral("transaction %1 is current but not the newest").arg(older.value(0).toInt());
     return faults;
@@ -288,7 +304,8 @@ private slots:
         test::TestDatabase db;
         QTemporaryDir work;
         const QString path = work.filePath("amount.al3");
-        const QByteArray policy = AL3RecordBuilder("5BPI", 504, "001", ' ').header('F', 1, 1).text(112, 12, amount).record();
+        const QByteArray policy =
+            AL3RecordBuilder("5BPI", 504, "001", ' ').header('F', 1, 1).text(112, 12, amount).record();
         WriteFile(path, Download({TransactionHeader("20240501"), policy}));
         NullProgress progress;
         test::RecordingPrompt prompt;
@@ -310,12 +327,15 @@ private slots:
         const QByteArray good = Download({Header("SENDER"), TransactionHeader("20240501"), Remark()});
         QByteArray badLength = Remark();
         badLength.replace(4, 3, "X90");
-        QTest::newRow("group length no number") << good + badLength + "\r\n" << 4 << "5RMK" << "X90" << 0 << 0;
-        QTest::newRow("header without dates")
-            << good + Download({TransactionHeader(""), Remark()}) << 4 << "2TRG" << "" << 1 << 1;
+        QTest::newRow("group length no number") << good + badLength + "\r\n"
+                                                << 4 << "5RMK"
+                                                << "X90" << 0 << 0;
+        QTest::newRow("header without dates") << good + Download({TransactionHeader(""), Remark()}) << 4 << "2TRG"
+                                              << "" << 1 << 1;
         QByteArray badLevel = Remark();
         badLevel[11] = 'A';
-        QTest::newRow("level no number") << good + Download({badLevel, Remark()}) << 4 << "5RMK" << "A" << 1 << 1;
+        QTest::newRow("level no number") << good + Download({badLevel, Remark()}) << 4 << "5RMK"
+                                         << "A" << 1 << 1;
     }
 
     // The import stops at the record with its position, code and text; what came before stays.
@@ -360,8 +380,9 @@ private slots:
             QVERIFY(q.exec("create trigger al3data.refuse_bad before insert on al3groups when new.\"group\" = "
                            "'5BAD' begin select raise(abort, 'refused by test'); end"));
         } else {
-            QVERIFY(q.exec("create function al3data.refuse_bad() returns trigger language plpgsql as $$ begin if "
-                           "new.\"group\" = '5BAD' then raise exception 'refused by test'; end if; return new; end $$"));
+            QVERIFY(
+                q.exec("create function al3data.refuse_bad() returns trigger language plpgsql as $$ begin if "
+                       "new.\"group\" = '5BAD' then raise exception 'refused by test'; end if; return new; end $$"));
             QVERIFY(q.exec("create trigger refuse_bad before insert on al3data.al3groups for each row execute "
                            "function al3data.refuse_bad()"));
         }
@@ -369,8 +390,9 @@ private slots:
                                 "values ('11111', '#####', '#####', 0)");
         QTemporaryDir work;
         const QString path = work.filePath("refused.al3");
-        WriteFile(path, Download({TransactionHeader("20240501"), Remark(), Policy("AB123", "11111"), TransactionHeader("20240502"),
-                                  Remark(), Remark("X", "5BAD"), Remark(), TransactionHeader("20240503"), Remark()}));
+        WriteFile(path, Download({TransactionHeader("20240501"), Remark(), Policy("AB123", "11111"),
+                                  TransactionHeader("20240502"), Remark(), Remark("X", "5BAD"), Remark(),
+                                  TransactionHeader("20240503"), Remark()}));
         NullProgress progress;
         test::RecordingPrompt prompt;
         try {
@@ -547,9 +569,9 @@ private slots:
         QTest::addColumn<QList<int>>("current");
         // Carriers 11111 and 33333 both normalise "AB-123" to "AB123".
         const QByteArray p1 = Policy("AB-123", "11111");
-        QTest::newRow("older imported later")
-            << QList<QByteArray>{Download({TransactionHeader("20240501"), p1}), Download({TransactionHeader("20240101"), p1})}
-            << QList<int>{1};
+        QTest::newRow("older imported later") << QList<QByteArray>{Download({TransactionHeader("20240501"), p1}),
+                                                                   Download({TransactionHeader("20240101"), p1})}
+                                              << QList<int>{1};
         QTest::newRow("same date, later effective date")
             << QList<QByteArray>{Download({TransactionHeader("20240501", "20240601"), p1}),
                                  Download({TransactionHeader("20240501", "20240701"), p1})}

@@ -57,23 +57,31 @@ private slots:
         QTest::addColumn<QString>("naic");
         QTest::addColumn<QString>("policy");
         QTest::addColumn<QList<int>>("current");
-        QTest::newRow("latest transaction date")
-            << QList<Row>{{1, "111", "P1", "05/01/2024", "05/01/2024", true}, {2, "111", "P1", "01/01/2024", "06/01/2024"}}
-            << "111" << "P1" << QList<int>{1};
+        QTest::newRow("latest transaction date") << QList<Row>{{1, "111", "P1", "05/01/2024", "05/01/2024", true},
+                                                               {2, "111", "P1", "01/01/2024", "06/01/2024"}}
+                                                 << "111"
+                                                 << "P1" << QList<int>{1};
         QTest::newRow("same date: later effective date")
-            << QList<Row>{{1, "111", "P1", "05/01/2024", "07/01/2024"}, {2, "111", "P1", "05/01/2024", "06/01/2024", true}}
-            << "111" << "P1" << QList<int>{1};
-        QTest::newRow("same dates: higher number")
-            << QList<Row>{{1, "111", "P1", "05/01/2024", "05/01/2024", true}, {2, "111", "P1", "05/01/2024", "05/01/2024"}}
-            << "111" << "P1" << QList<int>{2};
+            << QList<Row>{{1, "111", "P1", "05/01/2024", "07/01/2024"},
+                          {2, "111", "P1", "05/01/2024", "06/01/2024", true}}
+            << "111"
+            << "P1" << QList<int>{1};
+        QTest::newRow("same dates: higher number") << QList<Row>{{1, "111", "P1", "05/01/2024", "05/01/2024", true},
+                                                                 {2, "111", "P1", "05/01/2024", "05/01/2024"}}
+                                                   << "111"
+                                                   << "P1" << QList<int>{2};
         QTest::newRow("another carrier's flag on the number is cleared")
-            << QList<Row>{{1, "222", "P1", "09/01/2024", "09/01/2024", true}, {2, "111", "P1", "05/01/2024", "05/01/2024"}}
-            << "111" << "P1" << QList<int>{2};
-        QTest::newRow("other numbers keep theirs")
-            << QList<Row>{{1, "111", "P2", "09/01/2024", "09/01/2024", true}, {2, "111", "P1", "05/01/2024", "05/01/2024"}}
-            << "111" << "P1" << QList<int>{1, 2};
+            << QList<Row>{{1, "222", "P1", "09/01/2024", "09/01/2024", true},
+                          {2, "111", "P1", "05/01/2024", "05/01/2024"}}
+            << "111"
+            << "P1" << QList<int>{2};
+        QTest::newRow("other numbers keep theirs") << QList<Row>{{1, "111", "P2", "09/01/2024", "09/01/2024", true},
+                                                                 {2, "111", "P1", "05/01/2024", "05/01/2024"}}
+                                                   << "111"
+                                                   << "P1" << QList<int>{1, 2};
         QTest::newRow("no transaction of the company code: all cleared")
-            << QList<Row>{{1, "222", "P1", "09/01/2024", "09/01/2024", true}} << "111" << "P1" << QList<int>{};
+            << QList<Row>{{1, "222", "P1", "09/01/2024", "09/01/2024", true}} << "111"
+            << "P1" << QList<int>{};
     }
 
     void markCurrentTransaction()
