@@ -10,6 +10,7 @@
 #include "store/DatabaseError.h"
 #include "store/ProgressSink.h"
 #include "store/Query.h"
+#include "store/RecordHelpers.h"
 #include "store/Schema.h"
 #include "store/SqlLiterals.h"
 
@@ -205,11 +206,19 @@ private:
 
 // A second process importing files: AL3_IMPORT_WORKER holds the data path,
 // the arguments the files. Prints the transactions and groups it stored.
+// With the arguments "--draw N" it draws N transaction numbers one by one
+// instead and prints them, one a line.
 int ImportWorker(const QStringList &files)
 {
     auto c = Connection::open(qEnvironmentVariable("AL3_IMPORT_WORKER"), test::TestEngine());
     NullProgress progress;
     TerminalPrompt prompt;
+    if (files.value(0) == "--draw") {
+        QTextStream out(stdout);
+        for (int i = 0; i < files.value(1).toInt(); ++i)
+            out << NextCounterWait(*c, "al3settings", "transaction_id", prompt) << '\n';
+        return 0;
+    }
     int transactions = 0;
     int groups = 0;
     for (const auto &file : files) {
@@ -501,6 +510,9 @@ private slots:
             carriers = writer.carriers();
         }
         AddCarrierMasks(db.connection(), carriers);
+        // A third workstation draws transaction numbers one by one meanwhile.
+        const int drawn = 200;
+        fileSets << QStringList{"--draw", QString::number(drawn)};
         QList<QProcess *> workers;
         for (const auto &files : fileSets) {
             auto *p = new QProcess(this);
@@ -512,10 +524,19 @@ private slots:
         }
         int transactions = 0;
         int groups = 0;
+        QSet<int> numbers; // every transaction number, stored or drawn
         for (QProcess *p : workers) {
             QVERIFY(p->waitForFinished(180000));
             QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
-            const QStringList counts = QString::fromLatin1(p->readAllStandardOutput()).split(' ');
+            const QString output = QString::fromLatin1(p->readAllStandardOutput());
+            if (p == workers.last()) {
+                const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+                QCOMPARE(lines.size(), drawn);
+                for (const auto &line : lines)
+                    numbers.insert(line.toInt());
+                continue;
+            }
+            const QStringList counts = output.split(' ');
             QCOMPARE(counts.at(0).toInt(), 300);
             transactions += counts.at(0).toInt();
             groups += counts.at(1).toInt();
@@ -523,11 +544,16 @@ private slots:
         Connection &c = db.connection();
         QCOMPARE(Count(c, "select count(*) from al3data\\al3transactions"), transactions);
         QCOMPARE(Count(c, "select count(distinct transaction_id) from al3data\\al3transactions"), transactions);
-        QCOMPARE(Count(c, "select max(transaction_id) from al3data\\al3transactions"), transactions);
+        QSqlQuery ids = Select(c, "select transaction_id from al3data\\al3transactions");
+        while (ids.next())
+            numbers.insert(ids.value(0).toInt());
+        // No number given twice, none skipped.
+        QCOMPARE(numbers.size(), transactions + drawn);
+        QCOMPARE(*std::max_element(numbers.begin(), numbers.end()), transactions + drawn);
+        QCOMPARE(Count(c, "select transaction_id from al3data\\al3settings"), transactions + drawn);
         QCOMPARE(Count(c, "select count(*) from al3data\\al3groups"), groups);
         QCOMPARE(Count(c, "select count(distinct group_id) from al3data\\al3groups"), groups);
         QCOMPARE(Count(c, "select max(group_id) from al3data\\al3groups"), groups);
-        QCOMPARE(Count(c, "select transaction_id from al3data\\al3settings"), transactions);
         QCOMPARE(Count(c, "select group_id from al3data\\al3settings"), groups);
         QCOMPARE(Count(c, "select count(*) from al3data\\al3groups g where not exists (select 1 from "
                           "al3data\\al3transactions t where t.transaction_id = g.transaction_id)"),
