@@ -11,8 +11,8 @@ namespace al3 {
 namespace {
 
 // Senders whose downloads need special handling.
-const QString ErieSender = QStringLiteral("GEN814ERIEINS");      // 6-digit transaction dates come first
-const QString ProgressSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
+const QString SixDigitDateSender = QStringLiteral("GEN814ERIEINS");  // 6-digit transaction dates come first
+const QString PolicySuffixSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
 
 } // namespace
 
@@ -79,7 +79,7 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
     const QString &text = record.text();
     QDate transactionDate;
     QDate effectiveDate;
-    if (state_.messageAddress == ErieSender) {
+    if (state_.messageAddress == SixDigitDateSender) {
         transactionDate = ParseMonthDayYear(FormatDateDT6(record.field(147, 6)));
         if (!transactionDate.isValid())
             transactionDate = ReadDateField(text, 197, 8, 6, 147, currentYear_);
@@ -125,8 +125,8 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
 void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Transaction &t, ImportBatch &batch)
 {
     QString raw = record.field(31, 25);
-    if (state_.messageAddress == ProgressSender)
-        raw = ProgressPolicyNumber(raw);
+    if (state_.messageAddress == PolicySuffixSender)
+        raw = PolicyNumberStem(raw);
     const QString companyCode = record.field(66, 6);
     const CompanyPolicyFormat &format = formatOf(companyCode);
     const QString policyNumber = ApplyPolicyMask(raw, format.basePolicyMask, format.removeLast);

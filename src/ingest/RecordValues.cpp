@@ -144,7 +144,7 @@ QString ReadSignedAmount(const QString &record, int start)
 
 // The part of a raw policy number before its first dash, digits only, at
 // least eight of them (zeros in front).
-QString ProgressPolicyNumber(const QString &raw)
+QString PolicyNumberStem(const QString &raw)
 {
     const QString stem = raw.section(QLatin1Char('-'), 0, 0);
     QString digits;

@@ -30,6 +30,6 @@ bool ReadHeaderNumber(QStringView record, int start, int length, int &value);
 
 // The policy number form of the sender IBM216PROGRESS: the part before the
 // first dash, digits only, at least eight of them (zeros in front).
-QString ProgressPolicyNumber(const QString &raw);
+QString PolicyNumberStem(const QString &raw);
 
 } // namespace al3

@@ -140,12 +140,12 @@ private slots:
             QCOMPARE(general, value);
     }
 
-    void progressPolicyNumbers()
+    void policyNumberStems()
     {
-        QCOMPARE(ProgressPolicyNumber("12345-01"), QString("00012345"));
-        QCOMPARE(ProgressPolicyNumber("AB 123456789-9"), QString("123456789"));
-        QCOMPARE(ProgressPolicyNumber("ABC"), QString("00000000"));
-        QCOMPARE(ProgressPolicyNumber("12 34"), QString("00001234"));
+        QCOMPARE(PolicyNumberStem("12345-01"), QString("00012345"));
+        QCOMPARE(PolicyNumberStem("AB 123456789-9"), QString("123456789"));
+        QCOMPARE(PolicyNumberStem("ABC"), QString("00000000"));
+        QCOMPARE(PolicyNumberStem("12 34"), QString("00001234"));
     }
 };
 
