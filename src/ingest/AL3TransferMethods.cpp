@@ -78,7 +78,12 @@ private:
         } catch (const ImportWriter::LockTimeout &e) {
             throw ImportError(path_, start_ + 1, groupCodeAt(start_), e.engineText());
         } catch (const DatabaseError &e) {
-            const int failing = storeLongestPrefix(end);
+            int failing = start_;
+            try {
+                failing = storeLongestPrefix(end);
+            } catch (const DatabaseError &) {
+                // The database fails whatever is tried: nothing of this batch is stored.
+            }
             throw ImportError(path_, failing + 1, groupCodeAt(failing), e.engineText());
         }
     }

@@ -42,7 +42,8 @@ struct ImportResult {
 //                        transaction header without a valid date);
 //   ImportError          a database error, naming the record it happened at;
 //   DownloadFileError    the file cannot be read or rewritten.
-// All three are DownloadFileError and name the file.
+// All three are DownloadFileError and name the file. The connection must not
+// be inside a transaction of its own: every batch is one.
 ImportResult ImportDownloadFile(Connection &connection, const QString &path, const ImportOptions &options,
                                 ProgressSink &progress, Prompt &prompt);
 
