@@ -39,6 +39,10 @@ echo "Download files waiting: $(find "$inbox" "$packed" -type f | wc -l)"
 
 echo
 echo "Unattended transfer (al3import 0):"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$demo/.runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+fi
 QT_QPA_PLATFORM=offscreen AL3_SCREENSHOT="$demo/mainwindow.png" "$program/al3import" 0
 
 echo
