@@ -186,6 +186,10 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
                               g.parentTable().toUtf8(), g.al3Line.toUtf8()});
 
     sqlite3 *db = c.sqliteHandle();
+    // The program's own connection settings, applied again so the raw side
+    // is measured under them even if the handle came from elsewhere.
+    for (const QString &setting : Connection::sqliteSettings())
+        Check(db, sqlite3_exec(db, setting.toUtf8().constData(), nullptr, nullptr, nullptr));
     sqlite3_stmt *insertTransaction = nullptr;
     sqlite3_stmt *insertGroup = nullptr;
     Check(db, sqlite3_prepare_v2(
@@ -334,6 +338,9 @@ int RunImportBench(const QStringList &args)
         for (const QString &file : files)
             al3::DecompressDownloadFile(file, progress);
         out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
+        if (serverUri.isEmpty())
+            out << "connection settings (import and raw insert): "
+                << Connection::sqliteSettings().join(QStringLiteral("; ")) << "\n";
         out << "sample downloads: " << files.size() << " files, " << transactions << " transactions; best of " << rounds
             << " rounds\n";
         out.flush();

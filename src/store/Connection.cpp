@@ -79,12 +79,27 @@ void Connection::connectSqlite()
     if (!db.open())
         throw DatabaseError(engineError(db.lastError()));
     execute(QStringLiteral("attach database %1 as al3data").arg(QuoteSql(ownFile)));
+    for (const QString &setting : sqliteSettings()) {
+        QSqlQuery q(db);
+        q.exec(setting);
+    }
+}
+
+QStringList Connection::sqliteSettings()
+{
+    QStringList settings;
     for (const char *schema : {"main", "al3data"}) {
         const QString s = QLatin1String(schema);
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("pragma %1.journal_mode=wal").arg(s));
-        q.exec(QStringLiteral("pragma %1.synchronous=normal").arg(s));
+        settings << QStringLiteral("pragma %1.journal_mode=wal").arg(s)
+                 << QStringLiteral("pragma %1.synchronous=normal").arg(s);
     }
+    // The import writes its own tables file by file, one commit each: a larger
+    // cache keeps their index pages in memory between files, and a checkpoint
+    // every 8,192 pages (32 MB of log) instead of 1,000 copies each index
+    // page back once for many files rather than a few times a file.
+    settings << QStringLiteral("pragma al3data.cache_size=-16384") // 16 MB
+             << QStringLiteral("pragma wal_autocheckpoint=8192");
+    return settings;
 }
 
 void Connection::connectPostgres()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <map>
 #include <memory>
@@ -56,6 +57,9 @@ public:
 
     // The engine's own handle, for the few hot paths where Qt's per-statement cost matters.
     sqlite3 *sqliteHandle() const;
+    // The statements that set up every SQLite connection (journal, durability,
+    // cache, checkpoints); measurements of the engine use the same.
+    static QStringList sqliteSettings();
 
     // A slot for an object that lives as long as the connection, such as the
     // statements a hot path prepares once; emptied before the connection closes.
