@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace al3 {
 
@@ -36,33 +42,81 @@ qsizetype EndOfContent(QByteArrayView text)
     return end;
 }
 
+// The first "2TRG" in the text at or after from, or -1. The general search
+// costs more than the rest of the normalising on long files, so candidates
+// ("2" followed by "T") are found sixteen bytes at a time.
+qsizetype FindTransactionHeader(QByteArrayView text, qsizetype from)
+{
+    const char *const data = text.data();
+    const qsizetype size = text.size();
+    const auto isHeader = [&](qsizetype at) {
+        return at + 4 <= size && std::memcmp(data + at, TransactionHeader.data(), 4) == 0;
+    };
+    qsizetype i = qMax<qsizetype>(from, 0);
+#ifdef __SSE2__
+    const __m128i two = _mm_set1_epi8('2');
+    const __m128i tee = _mm_set1_epi8('T');
+    for (; i + 17 <= size; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        unsigned candidates =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, two), _mm_cmpeq_epi8(next, tee))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const qsizetype at = i + __builtin_ctz(candidates);
+            if (isHeader(at))
+                return at;
+        }
+    }
+#endif
+    for (; i + 4 <= size; ++i) {
+        if (data[i] == '2' && isHeader(i))
+            return i;
+    }
+    return -1;
+}
+
+// Calls addLine for every line of the text, split at CR LF, CR or LF; the
+// piece after the last break counts as a line too.
+template <typename AddLine> void ForEachLine(QByteArrayView content, AddLine addLine)
+{
+    const char *const begin = content.data();
+    const char *const end = begin + content.size();
+    // The next CR and LF at or after the current position (end when none).
+    const auto next = [end](const char *from, char c) {
+        const void *found = from < end ? std::memchr(from, c, std::size_t(end - from)) : nullptr;
+        return found ? static_cast<const char *>(found) : end;
+    };
+    const char *start = begin;
+    const char *cr = next(start, '\r');
+    const char *lf = next(start, '\n');
+    while (cr != end || lf != end) {
+        const char *lineEnd = std::min(cr, lf);
+        addLine(QByteArrayView(start, lineEnd - start));
+        start = lineEnd + (lineEnd == cr && lf == cr + 1 ? 2 : 1);
+        if (cr < start)
+            cr = next(start, '\r');
+        if (lf < start)
+            lf = next(start, '\n');
+    }
+    addLine(QByteArrayView(start, end - start));
+}
+
 // Lines at CR LF, CR or LF, each cut again in front of every "2TRG"; empty
 // pieces are left out since they yield no records anyway.
 QList<QByteArrayView> WorkingLines(QByteArrayView content)
 {
     QList<QByteArrayView> lines;
-    auto addLine = [&lines](QByteArrayView line) {
+    ForEachLine(content, [&lines](QByteArrayView line) {
         qsizetype start = 0;
-        qsizetype next = line.indexOf(TransactionHeader, 1);
+        qsizetype next = FindTransactionHeader(line, 1);
         while (next != -1) {
             lines.append(line.sliced(start, next - start));
             start = next;
-            next = line.indexOf(TransactionHeader, next + 1);
+            next = FindTransactionHeader(line, next + 1);
         }
         if (start < line.size())
             lines.append(line.sliced(start));
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        const char c = content.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        addLine(content.sliced(start, i - start));
-        if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    addLine(content.sliced(start));
+    });
     return lines;
 }
 
@@ -224,35 +278,34 @@ QByteArray NormaliseDownload(const QByteArray &content, const QString &filePath,
     return std::move(normaliser.output());
 }
 
-void DecompressDownloadFile(const QString &path, ProgressSink &progress)
+QByteArray DecompressDownloadFile(const QString &path, ProgressSink &progress)
 {
     const QByteArray content = ReadWholeFile(path);
     const QByteArray normalised = NormaliseDownload(content, path, progress);
     if (normalised == content)
-        return;
+        return content;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
     if (file.write(normalised) != normalised.size() || !file.commit())
         throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
+    return normalised;
 }
 
 QStringList ReadDownloadLines(const QString &path)
 {
-    const QByteArray content = ReadWholeFile(path);
+    return SplitDownloadLines(ReadWholeFile(path));
+}
+
+QStringList SplitDownloadLines(QByteArrayView content)
+{
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        const char c = content.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(QString::fromLatin1(content.constData() + start, i - start));
-        if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < content.size())
-        lines.append(QString::fromLatin1(content.constData() + start, content.size() - start));
+    const char *const end = content.data() + content.size();
+    ForEachLine(content, [&lines, end](QByteArrayView line) {
+        // The piece after the last break is a line only when it is not empty.
+        if (!line.isEmpty() || line.data() + line.size() != end)
+            lines.append(QString::fromLatin1(line));
+    });
     return lines;
 }
 

@@ -28,13 +28,17 @@ QByteArray NormaliseDownload(const QByteArray &content, const QString &filePath,
 // Normalises the download file in place. The new text replaces the file
 // atomically (a temporary file beside it, then a rename), so a failure leaves
 // the old file; a file that is already normalised is not rewritten at all.
+// Returns the normalised text, which is what the file now holds, so the
+// caller need not read it again.
 // Throws DownloadFormatError for bad records (the file stays unchanged) and
 // DownloadFileError when the file cannot be read or written.
-void DecompressDownloadFile(const QString &path, ProgressSink &progress);
+QByteArray DecompressDownloadFile(const QString &path, ProgressSink &progress);
 
 // The lines of a normalised download as Latin-1 text (one string per byte),
 // split at CR LF, CR or LF. Throws DownloadFileError when the file cannot be read.
 QStringList ReadDownloadLines(const QString &path);
+// The same lines from text already in memory.
+QStringList SplitDownloadLines(QByteArrayView content);
 
 // The compressed form that expands back to the text with its blanks: every
 // blank becomes "?", and runs of five or more equal bytes become runs. CR, LF,

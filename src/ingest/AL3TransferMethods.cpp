@@ -138,10 +138,10 @@ ImportResult ImportDownloadFile(Connection &connection, const QString &path, con
                                 ProgressSink &progress, Prompt &prompt)
 {
     progress.setLabel(QStringLiteral("decompressing..."));
-    DecompressDownloadFile(path, progress);
+    const QByteArray normalised = DecompressDownloadFile(path, progress);
 
     progress.setLabel(QStringLiteral("importing..."));
-    const QStringList lines = ReadDownloadLines(path);
+    const QStringList lines = SplitDownloadLines(normalised);
     progress.setRange(0, qMax(0, int(lines.size()) - 1));
     progress.setPosition(0);
 

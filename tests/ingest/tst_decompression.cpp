@@ -94,12 +94,13 @@ void TestDecompression::normalisesFixtureFiles()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     CountingProgress progress;
-    DecompressDownloadFile(path, progress);
+    const QByteArray returned = DecompressDownloadFile(path, progress);
 
     QByteArray expected = ReadAll(Fixture(QStringLiteral("plain-crlf.al3")));
     if (fixture.startsWith(QLatin1String("compressed")))
         expected.replace('?', ' ');
     QCOMPARE(ReadAll(path), expected);
+    QCOMPARE(returned, expected); // the importer reads the lines from what is returned
     QCOMPARE(progress.lastMaximum, workingLines - 1);
     QCOMPARE(progress.position(), workingLines);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fixture});
@@ -122,7 +123,7 @@ void TestDecompression::normalisedFileIsLeftAlone()
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    DecompressDownloadFile(path, progress);
+    QCOMPARE(DecompressDownloadFile(path, progress), once);
     QCOMPARE(ReadAll(path), once);
     QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QCOMPARE(Normalise(once), once);
@@ -140,6 +141,10 @@ void TestDecompression::normalisesText_data()
     QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("2TRG inside a value cuts the record")
         << QByteArray("5RMK016AB2TRG010XYZ") << QByteArray("5RMK016AB\r\n2TRG010XYZ\r\n");
+    QTest::newRow("2TRG straddling sixteen-byte blocks, after false starts")
+        << QByteArray("5RMK016AB2TX2TRx2TRG010XYZ") << QByteArray("5RMK016AB2TX2TRx\r\n2TRG010XYZ\r\n");
+    QTest::newRow("2TRG in the last bytes of a long line")
+        << QByteArray("5RMK026ABCDEFGHIJKLMNOPQRS2TRG007") << QByteArray("5RMK026ABCDEFGHIJKLMNOPQRS\r\n2TRG007\r\n");
     QTest::newRow("XTRG in a value is kept") << QByteArray("5RMK016XTRG12345") << QByteArray("5RMK016XTRG12345\r\n");
     QTest::newRow("uncompressed keeps question marks") << QByteArray("5RMK010?A?") << QByteArray("5RMK010?A?\r\n");
     QTest::newRow("run of five asterisks") << QByteArray("5RMK012" + m + "05*") << QByteArray("5RMK012*****\r\n");
