@@ -1,5 +1,6 @@
 #include "al3view/NameRules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace al3 {
@@ -16,10 +17,59 @@ bool IsDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+char16_t AsciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+char16_t AsciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// ProperCaseName for ASCII text, the common case, without a string per
+// character: the same rules on the characters in place.
+QString ProperCaseAscii(const char16_t *text, qsizetype size)
+{
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    qsizetype n = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t a = AsciiUpper(text[i]);
+        const char16_t b = i + 1 < size ? AsciiUpper(text[i + 1]) : u'\0';
+        const char16_t c = i + 2 < size ? AsciiUpper(text[i + 2]) : u'\0';
+        if (i + 1 < size && a == u'M' && b == u'C') {
+            out[n++] = u'M';
+            out[n++] = u'c';
+            if (i + 2 < size)
+                out[n++] = c;
+            i += 3;
+        } else if (i + 2 < size && ((a == u' ' && b == u'I' && c == u'V') || (a == u'I' && b == u'I' && c == u'I'))) {
+            out[n++] = a;
+            out[n++] = b;
+            out[n++] = c;
+            i += 3;
+        } else if (i + 1 < size && a == u'I' && b == u'I') {
+            out[n++] = a;
+            out[n++] = b;
+            i += 2;
+        } else {
+            out[n++] = i > 0 && IsLetter(QChar(text[i - 1])) ? AsciiLower(text[i]) : a;
+            ++i;
+        }
+    }
+    result.truncate(n);
+    return result;
+}
+
 } // namespace
 
 QString ProperCaseName(const QString &text)
 {
+    const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
+    if (std::all_of(chars, chars + text.size(), [](char16_t c) { return c < 0x80; }))
+        return ProperCaseAscii(chars, text.size());
     QString result;
     result.reserve(text.size());
     qsizetype i = 0;
