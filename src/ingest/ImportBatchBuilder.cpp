@@ -6,6 +6,8 @@
 #include "ingest/DownloadFormatError.h"
 #include "ingest/RecordValues.h"
 
+#include <algorithm>
+
 namespace al3 {
 
 namespace {
@@ -13,6 +15,12 @@ namespace {
 // Senders whose downloads need special handling.
 const QString SixDigitDateSender = QStringLiteral("GEN814ERIEINS");  // 6-digit transaction dates come first
 const QString PolicySuffixSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
+
+// A field by the reading rule (AL3Record::field), made with one string.
+QString Field(const AL3Record &record, int start, int length)
+{
+    return ReadTextField(record.text(), start, length);
+}
 
 } // namespace
 
@@ -31,9 +39,9 @@ void ImportBatchBuilder::restart(const State &state)
 void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch &batch)
 {
     const AL3Record record(line);
-    const QString code = record.groupCode();
+    const QString code = groupCode(record.text());
     if (code == u"1MHG") {
-        state_.messageAddress = record.field(11, 18);
+        state_.messageAddress = Field(record, 11, 18);
         return;
     }
     if (code == u"2TRG") {
@@ -53,11 +61,11 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
     ImportBatch::Transaction &t = batch.transactions[open_];
     if (code == u"5BIS") {
         t.hasInsured = true;
-        t.keyfieldSearch = BuildSearchKey(commercial_, record.field(31, 60));
-        t.companyInsuredId = record.field(91, 30);
-        t.agencyInsuredId = record.field(121, 30);
+        t.keyfieldSearch = BuildSearchKey(commercial_, Field(record, 31, 60));
+        t.companyInsuredId = Field(record, 91, 30);
+        t.agencyInsuredId = Field(record, 121, 30);
     } else if (code == u"5ISI" || code == u"5NID") {
-        const QString id = code == u"5ISI" ? record.field(85, 9) : record.field(31, 9);
+        const QString id = code == u"5ISI" ? Field(record, 85, 9) : Field(record, 31, 9);
         if (!id.isEmpty()) {
             t.hasSpecialId = true;
             t.specialId = id;
@@ -66,7 +74,7 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
         updatePolicy(record, t, batch);
     } else if (code == u"5CNR") {
         t.hasTermination = true;
-        t.terminationReason = record.field(32, 2);
+        t.terminationReason = Field(record, 32, 2);
     }
     if (stored) {
         batch.groups.push_back(std::move(group));
@@ -105,9 +113,9 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
 
     ImportBatch::Transaction t;
     t.messageAddress = state_.messageAddress;
-    t.type = record.field(25, 1);
-    t.line = record.field(26, 5);
-    t.transactionType = record.field(168, 3);
+    t.type = Field(record, 25, 1);
+    t.line = Field(record, 26, 5);
+    t.transactionType = Field(record, 168, 3);
     t.importBy = options_.importBy;
     t.pathId = options_.pathId;
     t.sessionId = options_.sessionId;
@@ -124,10 +132,10 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
 
 void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Transaction &t, ImportBatch &batch)
 {
-    QString raw = record.field(31, 25);
+    QString raw = Field(record, 31, 25);
     if (state_.messageAddress == PolicySuffixSender)
         raw = PolicyNumberStem(raw);
-    const QString companyCode = record.field(66, 6);
+    const QString companyCode = Field(record, 66, 6);
     const CompanyPolicyFormat &format = formatOf(companyCode);
     const QString policyNumber = ApplyPolicyMask(raw, format.basePolicyMask, format.removeLast);
 
@@ -143,12 +151,12 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
     t.policyNumber = policyNumber;
     t.policyNumberMasked = ApplyPolicyMask(raw, format.policyMask, format.removeLast);
     t.policyNumberRaw = raw;
-    t.lobCode = record.field(72, 5);
-    t.lobSubcode = record.field(77, 4);
+    t.lobCode = Field(record, 72, 5);
+    t.lobSubcode = Field(record, 77, 4);
     t.premium = ReadSignedAmount(text, 112);
     t.premiumQuoted = ReadSignedAmount(text, 286);
     t.premiumCommission = ReadSignedAmount(text, 307);
-    t.npn = record.field(298, 9);
+    t.npn = Field(record, 298, 9);
     t.originDate = ReadDateField(text, 101, 8, 0, -1, currentYear_);
     t.periodStartDate = ReadDateField(text, 258, 8, 6, 81, currentYear_);
     t.periodEndDate = ReadDateField(text, 266, 8, 6, 87, currentYear_);
@@ -177,6 +185,22 @@ bool ImportBatchBuilder::readGroup(const AL3Record &record, const QString &code,
     g.parentIteration = number(23, 4);
     g.al3Line = text;
     return true;
+}
+
+QString ImportBatchBuilder::groupCode(const QString &text)
+{
+    const QStringView raw = QStringView(text).left(4);
+    const bool plain =
+        raw.size() == 4 && std::all_of(raw.begin(), raw.end(), [](QChar c) { return c.unicode() > 32 && c != u'?'; });
+    if (!plain)
+        return AL3Record::ReadField(text, 1, 4);
+    std::size_t slot = 0;
+    for (const QChar c : raw)
+        slot = slot * 31 + c.unicode();
+    QString &cached = codes_[slot % codes_.size()];
+    if (cached != raw)
+        cached = raw.toString();
+    return cached;
 }
 
 const CompanyPolicyFormat &ImportBatchBuilder::formatOf(const QString &companyCode)

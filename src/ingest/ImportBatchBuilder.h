@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 
 namespace al3 {
 
@@ -44,6 +45,8 @@ private:
     // The data group of a record; false for envelope records, which are not stored.
     bool readGroup(const AL3Record &record, const QString &code, int recordNumber, ImportBatch::Group &group) const;
     const CompanyPolicyFormat &formatOf(const QString &companyCode);
+    // The record's group code (AL3Record::groupCode), shared from codes_.
+    QString groupCode(const QString &text);
 
     Connection &connection_;
     QString filePath_;
@@ -53,6 +56,9 @@ private:
     int open_ = -1;   // index of the open transaction in the batch
     int currentYear_; // decides the century of six-digit dates
     QHash<QString, CompanyPolicyFormat> formats_;
+    // Codes met so far, by a hash of their characters: a file uses few codes,
+    // and every group row keeps a copy of its code.
+    std::array<QString, 64> codes_;
 };
 
 } // namespace al3

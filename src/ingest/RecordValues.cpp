@@ -42,6 +42,20 @@ bool Blank(QStringView field)
 
 } // namespace
 
+QString ReadTextField(const QString &record, int start, int length)
+{
+    if (start < 1 || length <= 0 || start > record.size())
+        return {};
+    QStringView field = QStringView(record).mid(start - 1, length);
+    while (!field.isEmpty() && field.front().unicode() <= 32)
+        field = field.mid(1);
+    while (!field.isEmpty() && field.back().unicode() <= 32)
+        field.chop(1);
+    if (field.contains(u'?'))
+        return AL3Record::ReadField(record, start, length);
+    return field.toString();
+}
+
 // "mm/dd/yyyy" as the date routines write it; anything else is no date.
 QDate ParseMonthDayYear(const QString &monthDayYear)
 {

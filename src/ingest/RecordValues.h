@@ -10,6 +10,10 @@
 // (SqlDate, FormatByDataType), so the results are always theirs.
 namespace al3 {
 
+// AL3Record::ReadField with the same result, making one string at most: the
+// importer reads many short fields.
+QString ReadTextField(const QString &record, int start, int length);
+
 // "mm/dd/yyyy" as a date; anything else, or no calendar date, is invalid.
 QDate ParseMonthDayYear(const QString &monthDayYear);
 

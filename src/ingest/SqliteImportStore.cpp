@@ -7,7 +7,74 @@
 #include <sqlite3.h>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace al3 {
+
+namespace {
+
+// Copies the UTF-16 text into out one byte a character; false when some
+// character is not ASCII (out then holds no usable text). Records are a few
+// hundred characters, so the copy goes sixteen characters at a time.
+bool NarrowAscii(const char16_t *in, std::size_t size, char *out)
+{
+    std::size_t k = 0;
+#ifdef __SSE2__
+    __m128i high = _mm_setzero_si128();
+    for (; k + 16 <= size; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k + 8));
+        high = _mm_or_si128(high, _mm_or_si128(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(a, b));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(high, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) !=
+        0xFFFF)
+        return false;
+#endif
+    char16_t rest = 0;
+    for (; k < size; ++k) {
+        out[k] = char(in[k]);
+        rest |= in[k];
+    }
+    return rest < 0x80;
+}
+
+// The number an amount text stands for, as QString::toDouble reads it. The
+// plain form ReadSignedAmount writes ("-1234.5") is read as whole cents
+// divided by 100: both are exact, so the division rounds the decimal value
+// correctly, just as toDouble does, for a fraction of its cost (up to 13
+// digits, so the cents stay exact in a double).
+double AmountValue(const QString &text)
+{
+    QStringView rest(text);
+    const bool negative = rest.startsWith(u'-');
+    if (negative)
+        rest = rest.mid(1);
+    qint64 cents = 0;
+    int digits = 0;
+    int decimals = -1; // digits after the point; -1 before it
+    for (const QChar c : rest) {
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+        } else if (c >= u'0' && c <= u'9' && ++digits <= 13 && decimals < 2) {
+            cents = cents * 10 + (c.unicode() - u'0');
+            if (decimals >= 0)
+                ++decimals;
+        } else {
+            return text.toDouble();
+        }
+    }
+    if (digits == 0 || decimals == 0)
+        return text.toDouble();
+    for (int k = qMax(decimals, 0); k < 2; ++k)
+        cents *= 10;
+    const double value = double(cents) / 100.0;
+    return negative ? -value : value;
+}
+
+} // namespace
 
 // One prepared statement; values are bound by 1-based position and the
 // converted texts are kept alive until the statement has run.
@@ -27,16 +94,9 @@ public:
     void text(int i, const QString &value)
     {
         std::string &buffer = texts_[i];
-        const qsizetype size = value.size();
-        buffer.resize(std::size_t(size));
-        const ushort *chars = value.utf16();
-        char *out = buffer.data();
-        ushort high = 0;
-        for (qsizetype k = 0; k < size; ++k) {
-            out[k] = char(chars[k]);
-            high |= chars[k];
-        }
-        if (high >= 0x80)
+        const std::size_t size = std::size_t(value.size());
+        buffer.resize(size);
+        if (!NarrowAscii(reinterpret_cast<const char16_t *>(value.constData()), size, buffer.data()))
             buffer = value.toUtf8().toStdString();
         sqlite3_bind_text(stmt_, i, buffer.data(), int(buffer.size()), SQLITE_STATIC);
     }
@@ -90,7 +150,7 @@ public:
         if (value.isEmpty())
             null(i);
         else
-            sqlite3_bind_double(stmt_, i, value.toDouble());
+            sqlite3_bind_double(stmt_, i, AmountValue(value));
     }
 
     // Runs a statement that returns no rows.
