@@ -51,10 +51,13 @@ auto Newness(const QDate &transactionDate, const QDate &effectiveDate, int trans
 
 ImportWriter::ImportWriter(Connection &connection) : connection_(connection)
 {
-    if (connection.engine() == Engine::Sqlite)
-        store_ = std::make_unique<SqliteImportStore>(connection);
-    else
+    if (connection.engine() == Engine::Sqlite) {
+        auto local = std::make_unique<SqliteImportStore>(connection);
+        sqlite_ = local.get();
+        store_ = std::move(local);
+    } else {
         store_ = std::make_unique<PostgresImportStore>(connection);
+    }
 }
 
 ImportWriter::~ImportWriter() = default;
@@ -72,12 +75,19 @@ void ImportWriter::lockCounters()
     }
 }
 
-std::unique_ptr<Transaction> ImportWriter::beginLocked()
+std::unique_ptr<Transaction> ImportWriter::beginLocked(bool &lockRowTaken)
 {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         auto transaction = std::make_unique<Transaction>(connection_);
+        // With no lock row at all nobody holds the counters, and nobody can
+        // take them before this transaction ends, since it holds the write
+        // lock: a lock row of our own would be written and removed unseen.
+        lockRowTaken = false;
+        if (!connection_.locks().holds(CounterTable, CounterKey) && sqlite_->noRecordLocks())
+            return transaction;
+        lockRowTaken = true;
         if (connection_.locks().tryLock(CounterTable, CounterKey) == LockResult::Acquired)
             return transaction;
         // Give the write lock back so the holder can finish, then try again.
@@ -95,27 +105,26 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
     if (batch.isEmpty())
         return;
     // PostgreSQL: the advisory lock is taken before the transaction and given
-    // back after it. SQLite: the lock row is written and removed inside the
-    // transaction, whose write lock keeps every other writer out meanwhile;
-    // that saves two commits per batch.
+    // back after it. SQLite: the lock is checked, and if need be its row
+    // written and removed, inside the transaction, whose write lock keeps
+    // every other writer out meanwhile; that saves two commits per batch.
     const bool local = connection_.engine() == Engine::Sqlite;
     std::optional<CounterLock> serverLock;
     if (!local) {
         lockCounters();
         serverLock.emplace(connection_);
     }
-    std::unique_ptr<Transaction> transaction = local ? beginLocked() : std::make_unique<Transaction>(connection_);
+    bool lockRowTaken = false;
+    std::unique_ptr<Transaction> transaction =
+        local ? beginLocked(lockRowTaken) : std::make_unique<Transaction>(connection_);
     std::optional<CounterLock> localLock;
-    if (local)
+    if (lockRowTaken)
         localLock.emplace(connection_);
 
-    Query counters(connection_);
-    counters.open(QStringLiteral("select transaction_id, group_id from al3data\\al3settings"));
-    if (counters.eof())
+    int transactionId = 0;
+    int groupId = 0;
+    if (!readCounters(transactionId, groupId))
         throw DatabaseError(QStringLiteral("The settings row with the transaction and group counters is missing."));
-    int transactionId = counters.integer(QStringLiteral("transaction_id"));
-    int groupId = counters.integer(QStringLiteral("group_id"));
-    counters.close();
 
     for (auto &t : batch.transactions)
         t.transactionId = ++transactionId;
@@ -126,14 +135,30 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
     resolveCurrent(batch);
     store_->insertTransactions(batch.transactions);
     store_->insertGroups(batch.groups);
-    connection_.execute(QStringLiteral("update al3data\\al3settings set transaction_id = %1, group_id = %2")
-                            .arg(transactionId)
-                            .arg(groupId));
+    if (sqlite_)
+        sqlite_->writeCounters(transactionId, groupId);
+    else
+        connection_.execute(QStringLiteral("update al3data\\al3settings set transaction_id = %1, group_id = %2")
+                                .arg(transactionId)
+                                .arg(groupId));
     if (!keep)
         return;
-    if (local)
+    if (lockRowTaken)
         connection_.locks().unlock(CounterTable, CounterKey);
     transaction->commit();
+}
+
+bool ImportWriter::readCounters(int &transactionId, int &groupId)
+{
+    if (sqlite_)
+        return sqlite_->readCounters(transactionId, groupId);
+    Query counters(connection_);
+    counters.open(QStringLiteral("select transaction_id, group_id from al3data\\al3settings"));
+    if (counters.eof())
+        return false;
+    transactionId = counters.integer(QStringLiteral("transaction_id"));
+    groupId = counters.integer(QStringLiteral("group_id"));
+    return true;
 }
 
 void ImportWriter::resolveCurrent(ImportBatch &batch)

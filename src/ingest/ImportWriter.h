@@ -9,6 +9,7 @@ namespace al3 {
 
 class Connection;
 class ImportRowStore;
+class SqliteImportStore;
 class Transaction;
 
 // Stores batches of imported rows. Each batch is one database transaction
@@ -44,11 +45,15 @@ public:
 
 private:
     void lockCounters();
-    std::unique_ptr<Transaction> beginLocked();
+    // SQLite: begins the batch's transaction holding the counters. lockRowTaken
+    // tells whether a lock row was written, to be removed before the commit.
+    std::unique_ptr<Transaction> beginLocked(bool &lockRowTaken);
+    bool readCounters(int &transactionId, int &groupId);
     void resolveCurrent(ImportBatch &batch);
 
     Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;
+    SqliteImportStore *sqlite_ = nullptr; // store_ on SQLite, for its own statements
 };
 
 } // namespace al3

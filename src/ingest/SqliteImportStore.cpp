@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
+#include "store/Schema.h"
 
 #include <QByteArray>
 #include <sqlite3.h>
@@ -186,7 +187,7 @@ private:
     }
 
     sqlite3 *db_;
-    const char *sql_;
+    QByteArray sql_;
     sqlite3_stmt *stmt_ = nullptr;
     std::string texts_[40];
 };
@@ -213,6 +214,11 @@ SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sq
              "al3data.al3transactions where policy_number = ?1");
     updateCurrent_ = std::make_unique<Statement>(
         db_, "update al3data.al3transactions set \"current\" = ?1 where transaction_id = ?2");
+    selectCounters_ = std::make_unique<Statement>(db_, "select transaction_id, group_id from al3data.al3settings");
+    updateCounters_ =
+        std::make_unique<Statement>(db_, "update al3data.al3settings set transaction_id = ?1, group_id = ?2");
+    const QByteArray anyLock = QByteArrayLiteral("select 1 from al3data.") + LockTableName + " limit 1";
+    anyLock_ = std::make_unique<Statement>(db_, anyLock.constData()); // the text is copied
 }
 
 SqliteImportStore::~SqliteImportStore() = default;
@@ -245,6 +251,36 @@ void SqliteImportStore::setCurrent(const QList<int> &transactionIds, bool curren
         s.integer(2, id);
         s.run();
     }
+}
+
+bool SqliteImportStore::readCounters(int &transactionId, int &groupId)
+{
+    Statement &s = *selectCounters_;
+    if (!s.row())
+        return false;
+    transactionId = int(s.columnInteger(0));
+    groupId = int(s.columnInteger(1));
+    while (s.row()) {
+    }
+    return true;
+}
+
+void SqliteImportStore::writeCounters(int transactionId, int groupId)
+{
+    Statement &s = *updateCounters_;
+    s.integer(1, transactionId);
+    s.integer(2, groupId);
+    s.run();
+}
+
+bool SqliteImportStore::noRecordLocks()
+{
+    Statement &s = *anyLock_;
+    if (!s.row())
+        return true;
+    while (s.row()) {
+    }
+    return false;
 }
 
 void SqliteImportStore::insertTransactions(const std::vector<ImportBatch::Transaction> &rows)

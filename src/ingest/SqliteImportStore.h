@@ -25,6 +25,13 @@ public:
     void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
     void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
 
+    // The transaction and group counters of the al3settings row; false when
+    // the row is missing.
+    bool readCounters(int &transactionId, int &groupId);
+    void writeCounters(int transactionId, int groupId);
+    // True when no record lock is held anywhere (the lock table is empty).
+    bool noRecordLocks();
+
 private:
     class Statement;
     sqlite3 *db_;
@@ -32,6 +39,9 @@ private:
     std::unique_ptr<Statement> insertGroup_;
     std::unique_ptr<Statement> selectPolicy_;
     std::unique_ptr<Statement> updateCurrent_;
+    std::unique_ptr<Statement> selectCounters_;
+    std::unique_ptr<Statement> updateCounters_;
+    std::unique_ptr<Statement> anyLock_;
 };
 
 } // namespace al3

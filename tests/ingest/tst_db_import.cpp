@@ -11,6 +11,7 @@
 #include "store/ProgressSink.h"
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
+#include "store/RecordLocks.h"
 #include "store/Schema.h"
 #include "store/SqlLiterals.h"
 
@@ -23,6 +24,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace al3;
 
@@ -560,6 +565,41 @@ private slots:
                  0);
         QCOMPARE(CurrentFlagFaults(c), QStringList());
         qDeleteAll(workers);
+    }
+
+    // Another workstation holding the counters' lock keeps the import
+    // waiting until it lets go; the import then stores its rows.
+    void importWaitsForTheCountersLock()
+    {
+        test::TestDatabase db;
+        QTemporaryDir work;
+        const QString path = work.filePath("held.al3");
+        WriteFile(path, Download({TransactionHeader("20240501"), Remark()}));
+        const auto holder = db.openAnother();
+        QCOMPARE(holder->locks().tryLock("al3settings", "1"), LockResult::Acquired);
+        std::atomic<bool> done{false};
+        QString failure;
+        std::thread importer([&] {
+            try {
+                const auto c = db.openAnother();
+                NullProgress progress;
+                test::RecordingPrompt prompt;
+                ImportDownloadFile(*c, path, TestOptions, progress, prompt);
+            } catch (const DownloadFileError &e) {
+                failure = e.message();
+            } catch (const DatabaseError &e) {
+                failure = e.message();
+            }
+            done = true;
+        });
+        QThread::msleep(700);
+        const bool doneWhileHeld = done;
+        holder->locks().unlock("al3settings", "1");
+        importer.join();
+        QVERIFY(!doneWhileHeld);
+        QCOMPARE(failure, QString());
+        QCOMPARE(Count(db.connection(), "select count(*) from al3data\\al3transactions"), 1);
+        QCOMPARE(Count(db.connection(), "select transaction_id from al3data\\al3settings"), 1);
     }
 
     // al3admin import: the files as one session, without windows.
