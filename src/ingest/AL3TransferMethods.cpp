@@ -6,6 +6,7 @@
 #include "ingest/ImportBatchBuilder.h"
 #include "ingest/ImportError.h"
 #include "ingest/ImportWriter.h"
+#include "ingest/SqliteImportStore.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/ProgressSink.h"
@@ -40,6 +41,8 @@ public:
                const ImportOptions &options)
         : path_(path), lines_(lines), builder_(connection, path, options), writer_(writer)
     {
+        if (SqliteImportStore *store = writer.sqliteStore())
+            builder_.setFormatLoader([store](const QString &code) { return store->policyFormat(code); });
     }
 
     // The batch is the caller's, so its memory serves file after file.

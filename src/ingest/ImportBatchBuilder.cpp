@@ -1,7 +1,6 @@
 #include "ingest/ImportBatchBuilder.h"
 
 #include "al3view/SearchKey.h"
-#include "al3view/ValueFormat.h"
 #include "ingest/AL3Record.h"
 #include "ingest/DownloadFormatError.h"
 #include "ingest/RecordValues.h"
@@ -88,10 +87,10 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
     QDate transactionDate;
     QDate effectiveDate;
     if (state_.messageAddress == SixDigitDateSender) {
-        transactionDate = ParseMonthDayYear(FormatDateDT6(record.field(147, 6)));
+        transactionDate = ReadSixDigitDate(text, 147, currentYear_);
         if (!transactionDate.isValid())
             transactionDate = ReadDateField(text, 197, 8, 6, 147, currentYear_);
-        effectiveDate = ParseMonthDayYear(FormatDateDT6(record.field(161, 6)));
+        effectiveDate = ReadSixDigitDate(text, 161, currentYear_);
         if (!effectiveDate.isValid())
             effectiveDate = ReadDateField(text, 205, 8, 6, 161, currentYear_);
     } else {
@@ -207,7 +206,8 @@ const CompanyPolicyFormat &ImportBatchBuilder::formatOf(const QString &companyCo
 {
     auto it = formats_.find(companyCode);
     if (it == formats_.end())
-        it = formats_.insert(companyCode, LoadCompanyPolicyFormat(connection_, companyCode));
+        it = formats_.insert(companyCode, loadFormat_ ? loadFormat_(companyCode)
+                                                      : LoadCompanyPolicyFormat(connection_, companyCode));
     return it.value();
 }
 

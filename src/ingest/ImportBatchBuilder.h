@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <functional>
 
 namespace al3 {
 
@@ -35,6 +36,11 @@ public:
     // then holds exactly what the records before it made.
     void add(const QString &line, int recordNumber, ImportBatch &batch);
 
+    // Where the company codes' policy number formats come from, each read
+    // once a file; LoadCompanyPolicyFormat unless set.
+    using FormatLoader = std::function<CompanyPolicyFormat(const QString &companyCode)>;
+    void setFormatLoader(FormatLoader loader) { loadFormat_ = std::move(loader); }
+
     const State &state() const { return state_; }
     // Continues from a saved state with a new, empty batch.
     void restart(const State &state);
@@ -56,6 +62,7 @@ private:
     int open_ = -1;   // index of the open transaction in the batch
     int currentYear_; // decides the century of six-digit dates
     QHash<QString, CompanyPolicyFormat> formats_;
+    FormatLoader loadFormat_;
     // Codes met so far, by a hash of their characters: a file uses few codes,
     // and every group row keeps a copy of its code.
     std::array<QString, 64> codes_;

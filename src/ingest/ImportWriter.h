@@ -35,6 +35,9 @@ public:
     // Throws DatabaseError; nothing of the batch stays then.
     void write(ImportBatch &batch, bool keep = true);
 
+    // The SQLite statements of the writer; null on PostgreSQL.
+    SqliteImportStore *sqliteStore() const { return sqlite_; }
+
     // How long write waits for another workstation's lock on the counters.
     static constexpr int LockWaitMilliseconds = 30000;
     // Thrown by write when that wait runs out.

@@ -128,6 +128,16 @@ QDate ReadDateField(const QString &record, int start, int length, int alternativ
     return ParseMonthDayYear(SqlDate(record, start, length, false, alternativeLength, alternativeStart));
 }
 
+QDate ReadSixDigitDate(const QString &record, int start, int currentYear)
+{
+    int parts[3];
+    if (Digits(Raw(record, start, 6), 6, parts)) {
+        const int century = currentYear % 100 + 5 < parts[0] ? 1900 : 2000; // the rule of ExpandYear
+        return QDate(century + parts[0], parts[1], parts[2]);
+    }
+    return ParseMonthDayYear(FormatDateDT6(AL3Record::ReadField(record, start, 6), currentYear));
+}
+
 // A 12-character amount with a trailing sign and two implied decimals; zero
 // and no amount are both empty.
 QString ReadSignedAmount(const QString &record, int start)

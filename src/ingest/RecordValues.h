@@ -24,6 +24,10 @@ QDate ParseMonthDayYear(const QString &monthDayYear);
 QDate ReadDateField(const QString &record, int start, int length, int alternativeLength, int alternativeStart,
                     int currentYear);
 
+// The six-digit date field at start (YYMMDD) as FormatDateDT6 and
+// ParseMonthDayYear read it together; invalid when there is no date.
+QDate ReadSixDigitDate(const QString &record, int start, int currentYear);
+
 // A 12-character amount with a trailing sign and two implied decimals as a
 // plain decimal text ("115", "-10.5"); zero and no amount are both empty.
 QString ReadSignedAmount(const QString &record, int start);

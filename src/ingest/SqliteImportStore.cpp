@@ -175,6 +175,8 @@ public:
     }
     QString columnText(int c) const
     {
+        if (sqlite3_column_type(stmt_, c) == SQLITE_NULL)
+            return {};
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, c)),
                                  sqlite3_column_bytes(stmt_, c));
     }
@@ -219,6 +221,8 @@ SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sq
         std::make_unique<Statement>(db_, "update al3data.al3settings set transaction_id = ?1, group_id = ?2");
     const QByteArray anyLock = QByteArrayLiteral("select 1 from al3data.") + LockTableName + " limit 1";
     anyLock_ = std::make_unique<Statement>(db_, anyLock.constData()); // the text is copied
+    selectFormat_ = std::make_unique<Statement>(
+        db_, "select policy_mask, base_policy_mask, remove_last, kav_company_name from naiccodes where naic_code = ?1");
 }
 
 SqliteImportStore::~SqliteImportStore() = default;
@@ -271,6 +275,22 @@ void SqliteImportStore::writeCounters(int transactionId, int groupId)
     s.integer(1, transactionId);
     s.integer(2, groupId);
     s.run();
+}
+
+CompanyPolicyFormat SqliteImportStore::policyFormat(const QString &companyCode)
+{
+    Statement &s = *selectFormat_;
+    s.text(1, companyCode);
+    CompanyPolicyFormat format;
+    if (!s.row())
+        return format;
+    format.policyMask = s.columnText(0);
+    format.basePolicyMask = s.columnText(1);
+    format.removeLast = int(s.columnInteger(2));
+    format.kavCompanyName = s.columnText(3);
+    while (s.row()) {
+    }
+    return format;
 }
 
 bool SqliteImportStore::noRecordLocks()

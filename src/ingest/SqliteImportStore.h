@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ingest/ImportRowStore.h"
+#include "ingest/PolicyNumbers.h"
 
 #include <memory>
 
@@ -31,6 +32,8 @@ public:
     void writeCounters(int transactionId, int groupId);
     // True when no record lock is held anywhere (the lock table is empty).
     bool noRecordLocks();
+    // LoadCompanyPolicyFormat by a prepared statement.
+    CompanyPolicyFormat policyFormat(const QString &companyCode);
 
 private:
     class Statement;
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<Statement> selectCounters_;
     std::unique_ptr<Statement> updateCounters_;
     std::unique_ptr<Statement> anyLock_;
+    std::unique_ptr<Statement> selectFormat_;
 };
 
 } // namespace al3

@@ -90,6 +90,26 @@ private slots:
         QCOMPARE(ReadDateField(RecordWith(20, "310101"), 5, 8, 6, 20, 2025), QDate(1931, 1, 1));
     }
 
+    // The six-digit dates one sender puts first, against the general routines.
+    void sixDigitDates_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *f : {"240229", "230229", "310101", "320101", "000000", "1231  ", "  1231", "24?105", "24AB05",
+                              "      ", "991301"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+
+    void sixDigitDates()
+    {
+        QFETCH(QString, field);
+        const QString record = RecordWith(10, field);
+        for (const int year : {2026, 2025}) {
+            QCOMPARE(ReadSixDigitDate(record, 10, year),
+                     ParseMonthDayYear(FormatDateDT6(AL3Record::ReadField(record, 10, 6), year)));
+        }
+        QCOMPARE(ReadSixDigitDate(RecordWith(10, "310101"), 10, 2026), QDate(2031, 1, 1));
+    }
+
     void amounts_data()
     {
         QTest::addColumn<QString>("amount");
