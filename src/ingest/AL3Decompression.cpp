@@ -75,6 +75,24 @@ qsizetype FindTransactionHeader(QByteArrayView text, qsizetype from)
     return -1;
 }
 
+// The Latin-1 text as UTF-16, sixteen bytes at a time.
+void WidenLatin1(QByteArrayView in, char16_t *out)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
+    const qsizetype size = in.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i)
+        out[i] = bytes[i];
+}
+
 // Calls addLine for every line of the text, split at CR LF, CR or LF; the
 // piece after the last break counts as a line too.
 template <typename AddLine> void ForEachLine(QByteArrayView content, AddLine addLine)
@@ -300,13 +318,25 @@ QStringList ReadDownloadLines(const QString &path)
 QStringList SplitDownloadLines(QByteArrayView content)
 {
     QStringList lines;
-    const char *const end = content.data() + content.size();
-    ForEachLine(content, [&lines, end](QByteArrayView line) {
-        // The piece after the last break is a line only when it is not empty.
-        if (!line.isEmpty() || line.data() + line.size() != end)
-            lines.append(QString::fromLatin1(line));
-    });
+    SplitDownloadLines(content, lines);
     return lines;
+}
+
+void SplitDownloadLines(QByteArrayView content, QStringList &lines)
+{
+    qsizetype count = 0;
+    const char *const end = content.data() + content.size();
+    ForEachLine(content, [&](QByteArrayView line) {
+        // The piece after the last break is a line only when it is not empty.
+        if (line.isEmpty() && line.data() + line.size() == end)
+            return;
+        if (count == lines.size())
+            lines.append(QString());
+        QString &text = lines[count++];
+        text.resize(line.size()); // keeps the buffer when nobody shares it and it is big enough
+        WidenLatin1(line, reinterpret_cast<char16_t *>(text.data()));
+    });
+    lines.resize(count);
 }
 
 QByteArray CompressRuns(QByteArrayView text)

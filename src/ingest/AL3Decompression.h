@@ -39,6 +39,10 @@ QByteArray DecompressDownloadFile(const QString &path, ProgressSink &progress);
 QStringList ReadDownloadLines(const QString &path);
 // The same lines from text already in memory.
 QStringList SplitDownloadLines(QByteArrayView content);
+// The same into lines, which is resized to the number of lines; strings it
+// already holds are overwritten, and keep their memory when nobody else
+// shares them, so a list kept from file to file allocates little.
+void SplitDownloadLines(QByteArrayView content, QStringList &lines);
 
 // The compressed form that expands back to the text with its blanks: every
 // blank becomes "?", and runs of five or more equal bytes become runs. CR, LF,

@@ -23,10 +23,14 @@ namespace {
 // counters waits only a moment.
 constexpr std::size_t BatchRows = 4000;
 
+// Lines of files up to this size are kept in Reused::lines for the next file.
+constexpr qsizetype ReusedLinesBytes = 8 * 1024 * 1024;
+
 struct Reused {
     explicit Reused(Connection &connection) : writer(connection) {}
     ImportWriter writer;
     ImportBatch batch;
+    QStringList lines;
 };
 
 bool IsTransactionHeader(const QString &line)
@@ -143,20 +147,24 @@ ImportResult ImportDownloadFile(Connection &connection, const QString &path, con
     progress.setLabel(QStringLiteral("decompressing..."));
     const QByteArray normalised = DecompressDownloadFile(path, progress);
 
+    // The writer's prepared statements, the batch's memory and the lines of
+    // files that are not large are kept with the connection for the next file.
+    std::shared_ptr<void> &slot = connection.attachment(QByteArrayLiteral("al3::ImportDownloadFile"));
+    if (!slot)
+        slot = std::make_shared<Reused>(connection);
+    Reused &reused = *std::static_pointer_cast<Reused>(slot);
+    reused.batch.clear(); // lets go of the last file's lines
+
     progress.setLabel(QStringLiteral("importing..."));
-    const QStringList lines = SplitDownloadLines(normalised);
+    QStringList largeFileLines;
+    QStringList &lines = normalised.size() <= ReusedLinesBytes ? reused.lines : largeFileLines;
+    SplitDownloadLines(normalised, lines);
     progress.setRange(0, qMax(0, int(lines.size()) - 1));
     progress.setPosition(0);
 
     ImportOptions fileOptions = options;
     if (!fileOptions.importDate.isValid())
         fileOptions.importDate = connection.serverNow();
-    // The writer's prepared statements and the batch's memory are kept with
-    // the connection for the next file.
-    std::shared_ptr<void> &slot = connection.attachment(QByteArrayLiteral("al3::ImportDownloadFile"));
-    if (!slot)
-        slot = std::make_shared<Reused>(connection);
-    Reused &reused = *std::static_pointer_cast<Reused>(slot);
     FileImport import(connection, reused.writer, path, lines, fileOptions);
     const ImportBatchBuilder::State state = import.run(reused.batch, progress);
     reused.batch.clear();

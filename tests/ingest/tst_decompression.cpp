@@ -71,6 +71,7 @@ private slots:
     void readsFieldsByTheRule();
     void readsRecordHeaders();
     void readsNormalisedLinesAsLatin1();
+    void splitsIntoAKeptList();
 };
 
 void TestDecompression::normalisesFixtureFiles_data()
@@ -332,6 +333,22 @@ void TestDecompression::readsNormalisedLinesAsLatin1()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("5RMK010") + QChar(0xE9) + QChar(0xFC) + QChar(0xA0));
     QCOMPARE(lines.at(3), QStringLiteral("5RMK007"));
+}
+
+void TestDecompression::splitsIntoAKeptList()
+{
+    QStringList lines{QStringLiteral("a line longer than any of the new ones"), QStringLiteral("x"),
+                      QStringLiteral("y")};
+    const QString elsewhere = lines.at(0); // shared with another holder: must stay as it is
+    SplitDownloadLines("5AB\r\n5CDEF\n", lines);
+    QCOMPARE(lines, QStringList({QStringLiteral("5AB"), QStringLiteral("5CDEF")}));
+    QCOMPARE(elsewhere, QStringLiteral("a line longer than any of the new ones"));
+
+    const QByteArray long8bit("5RMK040 more than sixteen bytes \xe9\xfc\xa0 at the end\r\n5X\r\n5Y\r\n");
+    SplitDownloadLines(long8bit, lines);
+    QCOMPARE(lines, SplitDownloadLines(long8bit));
+    QCOMPARE(lines.at(0), QString::fromLatin1(long8bit.left(long8bit.indexOf('\r'))));
+    QCOMPARE(lines.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDecompression)
