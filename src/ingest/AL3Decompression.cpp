@@ -33,6 +33,12 @@ bool IsBlankByte(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// Some byte is above 32; records start with their code, so this looks from the front.
+bool HasContent(QByteArrayView text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return !IsBlankByte(c); });
+}
+
 // Index just past the last byte above 32, or 0 when the text is blank.
 qsizetype EndOfContent(QByteArrayView text)
 {
@@ -228,7 +234,7 @@ private:
             if (*length <= 0)
                 fail(rest, lengthText, QStringLiteral("is not a positive group length"));
             const QByteArrayView record = Mid(rest, 0, *length);
-            if (EndOfContent(record) > 0) {
+            if (HasContent(record)) {
                 output_.append(record);
                 output_.append("\r\n", 2);
                 ++records_;
@@ -333,6 +339,8 @@ void SplitDownloadLines(QByteArrayView content, QStringList &lines)
         if (count == lines.size())
             lines.append(QString());
         QString &text = lines[count++];
+        if (text.capacity() < line.size())
+            text.reserve(qMax<qsizetype>(line.size(), 256)); // room for most records once and for all
         text.resize(line.size()); // keeps the buffer when nobody shares it and it is big enough
         WidenLatin1(line, reinterpret_cast<char16_t *>(text.data()));
     });
