@@ -130,6 +130,7 @@ template <typename AddLine> void ForEachLine(QByteArrayView content, AddLine add
 QList<QByteArrayView> WorkingLines(QByteArrayView content)
 {
     QList<QByteArrayView> lines;
+    lines.reserve(content.size() / 64 + 16); // records are rarely shorter
     ForEachLine(content, [&lines](QByteArrayView line) {
         qsizetype start = 0;
         qsizetype next = FindTransactionHeader(line, 1);

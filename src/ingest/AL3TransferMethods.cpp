@@ -35,7 +35,7 @@ struct Reused {
 
 bool IsTransactionHeader(const QString &line)
 {
-    return line.startsWith(QLatin1String("2TRG"));
+    return line.size() >= 4 && line.at(0) == u'2' && line.at(1) == u'T' && line.at(2) == u'R' && line.at(3) == u'G';
 }
 
 // Imports the lines of one normalised file batch by batch.
