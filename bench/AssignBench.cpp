@@ -1,5 +1,7 @@
 #include "AssignBench.h"
 
+#include "BenchDatabase.h"
+
 #include "assign/AssignmentEngine.h"
 #include "store/Connection.h"
 #include "store/DatabaseCreator.h"
@@ -126,49 +128,6 @@ void Reset(Connection &c, int candidates)
     guard.commit();
 }
 
-// A fresh database for one size: a temporary folder, or a scratch database on the server.
-class ScratchDatabase {
-public:
-    ScratchDatabase(const QString &serverUri, const QString &name) : serverUri_(serverUri), name_(name)
-    {
-        if (serverUri_.isEmpty()) {
-            path_ = folder_.path();
-            al3::CreateDatabase(path_, Engine::Sqlite);
-            return;
-        }
-        {
-            const auto admin = Connection::open(serverUri_, Engine::Postgres);
-            admin->execute(QStringLiteral("drop database if exists ") + name_);
-            admin->execute(QStringLiteral("create database ") + name_);
-        }
-        QUrl url(serverUri_);
-        url.setPath(QLatin1Char('/') + name_);
-        path_ = url.toString();
-        al3::CreateDatabase(path_, Engine::Postgres);
-    }
-    ~ScratchDatabase()
-    {
-        if (serverUri_.isEmpty())
-            return;
-        try {
-            const auto admin = Connection::open(serverUri_, Engine::Postgres);
-            admin->execute(QStringLiteral("drop database if exists ") + name_);
-        } catch (const al3::DatabaseError &) {
-        }
-    }
-    ScratchDatabase(const ScratchDatabase &) = delete;
-    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
-
-    const QString &path() const { return path_; }
-    Engine engine() const { return serverUri_.isEmpty() ? Engine::Sqlite : Engine::Postgres; }
-
-private:
-    QString serverUri_;
-    QString name_;
-    QTemporaryDir folder_;
-    QString path_;
-};
-
 // One policy table size: its database, loaded once, and the best time seen.
 class SizeRun {
 public:
@@ -176,7 +135,7 @@ public:
         : scratch_(serverUri, QStringLiteral("al3bench_assign_%1_%2").arg(QCoreApplication::applicationPid()).arg(policies)),
           policies_(policies), candidates_(candidates)
     {
-        connection_ = Connection::open(scratch_.path(), scratch_.engine());
+        connection_ = scratch_.open();
         QElapsedTimer load;
         load.start();
         {
@@ -212,7 +171,7 @@ public:
     double best() const { return best_; }
 
 private:
-    ScratchDatabase scratch_;
+    BenchDatabase scratch_;
     std::unique_ptr<Connection> connection_;
     int policies_;
     int candidates_;

@@ -1,5 +1,7 @@
 #include "ImportBench.h"
 
+#include "BenchDatabase.h"
+
 #include "ingest/AL3Decompression.h"
 #include "ingest/AL3TransferMethods.h"
 #include "ingest/ImportBatchBuilder.h"
@@ -52,51 +54,10 @@ struct Timing {
     double cpu = 0;  // processor seconds
 };
 
-// An empty database with every table: a temporary folder, or a scratch database on the server.
-class BenchDatabase {
-public:
-    BenchDatabase(const QString &serverUri, const QString &name) : serverUri_(serverUri)
-    {
-        if (serverUri_.isEmpty()) {
-            path_ = folder_.filePath(QStringLiteral("Data"));
-            al3::CreateDatabase(path_, Engine::Sqlite);
-            return;
-        }
-        name_ = QStringLiteral("al3bench_%1_%2").arg(name).arg(QCoreApplication::applicationPid());
-        {
-            const auto admin = Connection::open(serverUri_, Engine::Postgres);
-            admin->execute(QStringLiteral("drop database if exists ") + name_);
-            admin->execute(QStringLiteral("create database ") + name_);
-        }
-        QUrl url(serverUri_);
-        url.setPath(QLatin1Char('/') + name_);
-        path_ = url.toString();
-        al3::CreateDatabase(path_, Engine::Postgres);
-    }
-    ~BenchDatabase()
-    {
-        if (serverUri_.isEmpty())
-            return;
-        try {
-            const auto admin = Connection::open(serverUri_, Engine::Postgres);
-            admin->execute(QStringLiteral("drop database if exists ") + name_);
-        } catch (const al3::DatabaseError &) {
-        }
-    }
-    BenchDatabase(const BenchDatabase &) = delete;
-    BenchDatabase &operator=(const BenchDatabase &) = delete;
-
-    std::unique_ptr<Connection> open() const
-    {
-        return Connection::open(path_, serverUri_.isEmpty() ? Engine::Sqlite : Engine::Postgres);
-    }
-
-private:
-    QString serverUri_;
-    QString name_;
-    QTemporaryDir folder_;
-    QString path_;
-};
+QString ScratchName(const QString &what)
+{
+    return QStringLiteral("al3bench_%1_%2").arg(what).arg(QCoreApplication::applicationPid());
+}
 
 void AddCarriers(Connection &c, const QList<al3::SampleCarrier> &carriers)
 {
@@ -362,7 +323,7 @@ int RunImportBench(const QStringList &args)
         };
         for (int round = 0; round < rounds; ++round) {
             {
-                BenchDatabase scratch(serverUri, QStringLiteral("raw"));
+                BenchDatabase scratch(serverUri, ScratchName(QStringLiteral("raw")));
                 const auto c = scratch.open();
                 AddCarriers(*c, writer.carriers());
                 const ImportBatch rows = BuildRows(*c, files, options);
@@ -370,7 +331,7 @@ int RunImportBench(const QStringList &args)
                 rawTransactions = rows.transactions.size();
                 rawGroups = rows.groups.size();
             }
-            BenchDatabase scratch(serverUri, QStringLiteral("import"));
+            BenchDatabase scratch(serverUri, ScratchName(QStringLiteral("import")));
             const auto c = scratch.open();
             AddCarriers(*c, writer.carriers());
             best(import, ImportFiles(*c, files, options, groups), round);

@@ -1,0 +1,39 @@
+#include "BenchDatabase.h"
+
+#include "store/DatabaseCreator.h"
+#include "store/DatabaseError.h"
+
+#include <QUrl>
+
+using al3::Connection;
+using al3::Engine;
+
+BenchDatabase::BenchDatabase(const QString &serverUri, const QString &databaseName)
+    : serverUri_(serverUri), name_(databaseName)
+{
+    if (serverUri_.isEmpty()) {
+        path_ = folder_.filePath(QStringLiteral("Data"));
+        al3::CreateDatabase(path_, Engine::Sqlite);
+        return;
+    }
+    {
+        const auto admin = Connection::open(serverUri_, Engine::Postgres);
+        admin->execute(QStringLiteral("drop database if exists ") + name_);
+        admin->execute(QStringLiteral("create database ") + name_);
+    }
+    QUrl url(serverUri_);
+    url.setPath(QLatin1Char('/') + name_);
+    path_ = url.toString();
+    al3::CreateDatabase(path_, Engine::Postgres);
+}
+
+BenchDatabase::~BenchDatabase()
+{
+    if (serverUri_.isEmpty())
+        return;
+    try {
+        const auto admin = Connection::open(serverUri_, Engine::Postgres);
+        admin->execute(QStringLiteral("drop database if exists ") + name_);
+    } catch (const al3::DatabaseError &) {
+    }
+}
