@@ -1,9 +1,10 @@
 #include "ingest/MainForm.h"
 
+#include "ingest/ErrorMessage.h"
+
 #include "ingest/DirectoryControl.h"
 #include "ingest/ui/WidgetProgress.h"
 #include "store/Database.h"
-#include "store/DatabaseError.h"
 #include "store/Prompt.h"
 
 #include <QAction>
@@ -33,13 +34,6 @@ const QString DeveloperCaption = QStringLiteral(" (Developer Mode)");
 const char *const GridStyle = "QTableWidget { font-family: Calibri; font-size: 12px; background: white;"
                               " alternate-background-color: rgb(247, 247, 247);"
                               " selection-background-color: rgb(219, 219, 219); selection-color: blue; }";
-
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -176,7 +170,7 @@ void TfrmMain::InitializeFileListFromPaths()
         run_->InitializeFileListFromPaths();
     } catch (const std::exception &e) {
         failed_ = true;
-        prompt_.error(MessageOf(e));
+        prompt_.error(ErrorMessage(e));
     }
     showFileList();
 }
@@ -273,7 +267,7 @@ void TfrmMain::showSummary()
     try {
         htmTransactions_->setHtml(run_->SummaryPage());
     } catch (const std::exception &e) {
-        htmTransactions_->setPlainText(MessageOf(e));
+        htmTransactions_->setPlainText(ErrorMessage(e));
     }
     htmTransactions_->verticalScrollBar()->setValue(htmTransactions_->verticalScrollBar()->maximum());
 }

@@ -5,10 +5,9 @@
 #include "assign/TemplateProducer.h"
 #include "ingest/AL3TransferMethods.h"
 #include "ingest/DirectoryControl.h"
-#include "ingest/DownloadFileError.h"
+#include "ingest/ErrorMessage.h"
 #include "ingest/ZipControl.h"
 #include "store/Connection.h"
-#include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 #include "store/ProgressSink.h"
 #include "store/Prompt.h"
@@ -29,15 +28,6 @@ bool PathBefore(const QString &a, const QString &b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
-}
-
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const DatabaseError *>(&e))
-        return db->message();
-    if (const auto *file = dynamic_cast<const DownloadFileError *>(&e))
-        return file->message();
-    return QString::fromUtf8(e.what());
 }
 
 std::unique_ptr<LiveTable> SessionTable(Connection &connection, int sessionId)
@@ -159,7 +149,7 @@ TransferOutcome TransferRun::Transfer()
             NextCounterWait(connection_, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt_);
         AddSession(outcome.sessionId);
     } catch (const std::exception &e) {
-        outcome.error = ErrorText(e);
+        outcome.error = ErrorMessage(e);
         prompt_.error(outcome.error);
         return outcome;
     }
@@ -181,7 +171,7 @@ TransferOutcome TransferRun::Transfer()
         } catch (const std::exception &e) {
             outcome.failedFile = file.path;
             outcome.error = QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
-                                .arg(QDir::toNativeSeparators(file.path), ErrorText(e));
+                                .arg(QDir::toNativeSeparators(file.path), ErrorMessage(e));
             progress_.setLabel(QString());
             prompt_.error(outcome.error);
             return outcome;
@@ -205,7 +195,7 @@ TransferOutcome TransferRun::Transfer()
         Query query(connection_);
         outcome.unassigned = CountUnassignedTransactions(query);
     } catch (const std::exception &e) {
-        outcome.error = ErrorText(e);
+        outcome.error = ErrorMessage(e);
         progress_.setLabel(QString());
         prompt_.error(outcome.error);
         return outcome;
