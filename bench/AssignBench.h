@@ -7,4 +7,4 @@
 // against 20,000 and 80,000 KAV policies, R rounds each (default 5, the sizes
 // taking turns); the best round of each size counts, and the last line gives
 // the per-candidate time ratio 80k/20k.
-int RunAssignBench(const QStringList &args);
+int runAssignBench(const QStringList &args);

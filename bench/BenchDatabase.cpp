@@ -13,7 +13,7 @@ BenchDatabase::BenchDatabase(const QString &serverUri, const QString &databaseNa
 {
     if (serverUri_.isEmpty()) {
         path_ = folder_.filePath(QStringLiteral("Data"));
-        al3::CreateDatabase(path_, Engine::Sqlite);
+        al3::createDatabase(path_, Engine::Sqlite);
         return;
     }
     {
@@ -24,7 +24,7 @@ BenchDatabase::BenchDatabase(const QString &serverUri, const QString &databaseNa
     QUrl url(serverUri_);
     url.setPath(QLatin1Char('/') + name_);
     path_ = url.toString();
-    al3::CreateDatabase(path_, Engine::Postgres);
+    al3::createDatabase(path_, Engine::Postgres);
 }
 
 BenchDatabase::~BenchDatabase()

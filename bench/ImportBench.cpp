@@ -2,16 +2,16 @@
 
 #include "BenchDatabase.h"
 
-#include "ingest/AL3Decompression.h"
-#include "ingest/AL3TransferMethods.h"
-#include "ingest/ImportBatchBuilder.h"
-#include "ingest/PostgresImportStore.h"
-#include "ingest/SampleDownloadWriter.h"
+#include "base/ProgressSink.h"
+#include "base/Prompt.h"
+#include "format/AL3Decompression.h"
+#include "import/AL3TransferMethods.h"
+#include "import/ImportBatchBuilder.h"
+#include "samples/SampleDownloadWriter.h"
 #include "store/Connection.h"
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
-#include "store/ProgressSink.h"
-#include "store/Prompt.h"
+#include "store/PostgresImportStore.h"
 #include "store/SqlLiterals.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ const char *const Usage =
 
 // Processor time of this process so far (user and system), in seconds: unlike
 // the clock it does not count time spent waiting for other programs.
-double CpuSeconds()
+double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -54,28 +54,28 @@ struct Timing {
     double cpu = 0;  // processor seconds
 };
 
-QString ScratchName(const QString &what)
+QString scratchName(const QString &what)
 {
     return QStringLiteral("al3bench_%1_%2").arg(what).arg(QCoreApplication::applicationPid());
 }
 
-void AddCarriers(Connection &c, const QList<al3::SampleCarrier> &carriers)
+void addCarriers(Connection &c, const QList<al3::SampleCarrier> &carriers)
 {
     for (const auto &carrier : carriers)
         c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
                                  "base_policy_mask, remove_last) values (%1, %2, %2, %3, %4, %5)")
-                      .arg(al3::QuoteSql(carrier.naic), al3::QuoteSql(carrier.name), al3::QuoteSql(carrier.policyMask),
-                           al3::QuoteSql(carrier.basePolicyMask))
+                      .arg(al3::quoteSql(carrier.naic), al3::quoteSql(carrier.name), al3::quoteSql(carrier.policyMask),
+                           al3::quoteSql(carrier.basePolicyMask))
                       .arg(carrier.removeLast));
 }
 
 // The rows the import makes of the files, numbered from 1, built without timing.
-ImportBatch BuildRows(Connection &c, const QStringList &files, const al3::ImportOptions &options)
+ImportBatch buildRows(Connection &c, const QStringList &files, const al3::ImportOptions &options)
 {
     ImportBatch all;
     for (const QString &file : files) {
         al3::ImportBatchBuilder builder(c, file, options);
-        const QStringList lines = al3::ReadDownloadLines(file);
+        const QStringList lines = al3::readDownloadLines(file);
         ImportBatch batch;
         for (int i = 0; i < int(lines.size()); ++i)
             builder.add(lines.at(i), i + 1, batch);
@@ -96,7 +96,7 @@ ImportBatch BuildRows(Connection &c, const QStringList &files, const al3::Import
     return all;
 }
 
-void Check(sqlite3 *db, int rc)
+void check(sqlite3 *db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw al3::DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -105,7 +105,7 @@ void Check(sqlite3 *db, int rc)
 // The engine's own limit: the same rows through sqlite3_prepare_v2/bind/step,
 // one prepared statement per table, 50,000 rows per transaction. Every value
 // is converted to its bound form before the clock starts.
-Timing RawSqlite(Connection &c, const ImportBatch &rows)
+Timing rawSqlite(Connection &c, const ImportBatch &rows)
 {
     using Value = std::optional<QByteArray>; // text; nullopt is null
     const auto text = [](bool present, const QString &s) { return present ? Value(s.toUtf8()) : std::nullopt; };
@@ -150,10 +150,10 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
     // The program's own connection settings, applied again so the raw side
     // is measured under them even if the handle came from elsewhere.
     for (const QString &setting : Connection::sqliteSettings())
-        Check(db, sqlite3_exec(db, setting.toUtf8().constData(), nullptr, nullptr, nullptr));
+        check(db, sqlite3_exec(db, setting.toUtf8().constData(), nullptr, nullptr, nullptr));
     sqlite3_stmt *insertTransaction = nullptr;
     sqlite3_stmt *insertGroup = nullptr;
-    Check(db, sqlite3_prepare_v2(
+    check(db, sqlite3_prepare_v2(
                   db,
                   "insert into al3data.al3transactions (transaction_id, message_address, line, \"type\", "
                   "transaction_type, import_by, path_id, session_id, import_date, transaction_date, "
@@ -164,23 +164,23 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
                   "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, "
                   "?28, ?29, ?30, 0, 1, ?31, 0)",
                   -1, &insertTransaction, nullptr));
-    Check(db, sqlite3_prepare_v2(db,
+    check(db, sqlite3_prepare_v2(db,
                                  "insert into al3data.al3groups (transaction_id, group_id, message_address, "
                                  "\"group\", \"table\", level, iteration, parent_group, parent_table, parent_level, "
                                  "parent_iteration, al3_line) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
                                  "?12)",
                                  -1, &insertGroup, nullptr));
-    const double cpu = CpuSeconds();
+    const double cpu = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     int inTransaction = 0;
     auto step = [&](sqlite3_stmt *s) {
         if (inTransaction == 0)
-            Check(db, sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr));
-        Check(db, sqlite3_step(s));
+            check(db, sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr));
+        check(db, sqlite3_step(s));
         sqlite3_reset(s);
         if (++inTransaction == 50000) {
-            Check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+            check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
             inTransaction = 0;
         }
     };
@@ -223,8 +223,8 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
         }
     }
     if (inTransaction > 0)
-        Check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
-    const Timing timing{clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+        check(db, sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
+    const Timing timing{clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
     sqlite3_finalize(insertTransaction);
     sqlite3_finalize(insertGroup);
     return timing;
@@ -232,9 +232,9 @@ Timing RawSqlite(Connection &c, const ImportBatch &rows)
 
 // On a server the limit is the round trips: the same rows as multi-row
 // inserts of 500 rows, in one transaction, without any parsing.
-Timing RawPostgres(Connection &c, const ImportBatch &rows)
+Timing rawPostgres(Connection &c, const ImportBatch &rows)
 {
-    const double cpu = CpuSeconds();
+    const double cpu = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     al3::Transaction transaction(c);
@@ -242,25 +242,25 @@ Timing RawPostgres(Connection &c, const ImportBatch &rows)
     store.insertTransactions(rows.transactions);
     store.insertGroups(rows.groups);
     transaction.commit();
-    return {clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+    return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 
-Timing ImportFiles(Connection &c, const QStringList &files, const al3::ImportOptions &options, int &groups)
+Timing importFiles(Connection &c, const QStringList &files, const al3::ImportOptions &options, int &groups)
 {
     al3::NullProgress progress;
     al3::TerminalPrompt prompt;
-    const double cpu = CpuSeconds();
+    const double cpu = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     groups = 0;
     for (const QString &file : files)
-        groups += al3::ImportDownloadFile(c, file, options, progress, prompt).groups;
-    return {clock.nsecsElapsed() / 1e9, CpuSeconds() - cpu};
+        groups += al3::importDownloadFile(c, file, options, progress, prompt).groups;
+    return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 
 } // namespace
 
-int RunImportBench(const QStringList &args)
+int runImportBench(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -297,7 +297,7 @@ int RunImportBench(const QStringList &args)
         // Normalised once beforehand, as the import would leave them, so both sides read the same files.
         al3::NullProgress progress;
         for (const QString &file : files)
-            al3::DecompressDownloadFile(file, progress);
+            al3::decompressDownloadFile(file, progress);
         out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
         if (serverUri.isEmpty())
             out << "connection settings (import and raw insert): "
@@ -323,18 +323,18 @@ int RunImportBench(const QStringList &args)
         };
         for (int round = 0; round < rounds; ++round) {
             {
-                BenchDatabase scratch(serverUri, ScratchName(QStringLiteral("raw")));
+                BenchDatabase scratch(serverUri, scratchName(QStringLiteral("raw")));
                 const auto c = scratch.open();
-                AddCarriers(*c, writer.carriers());
-                const ImportBatch rows = BuildRows(*c, files, options);
-                best(raw, c->engine() == Engine::Sqlite ? RawSqlite(*c, rows) : RawPostgres(*c, rows), round);
+                addCarriers(*c, writer.carriers());
+                const ImportBatch rows = buildRows(*c, files, options);
+                best(raw, c->engine() == Engine::Sqlite ? rawSqlite(*c, rows) : rawPostgres(*c, rows), round);
                 rawTransactions = rows.transactions.size();
                 rawGroups = rows.groups.size();
             }
-            BenchDatabase scratch(serverUri, ScratchName(QStringLiteral("import")));
+            BenchDatabase scratch(serverUri, scratchName(QStringLiteral("import")));
             const auto c = scratch.open();
-            AddCarriers(*c, writer.carriers());
-            best(import, ImportFiles(*c, files, options, groups), round);
+            addCarriers(*c, writer.carriers());
+            best(import, importFiles(*c, files, options, groups), round);
         }
         const auto line = [&out](const char *what, std::size_t t, std::size_t g, const Timing &timing) {
             out << QStringLiteral("%1: %2 transactions, %3 groups in %4 s (processor %5 s): %6 groups/s (%7 rows/s)\n")

@@ -10,9 +10,9 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("import"))
-        return RunImportBench(args);
+        return runImportBench(args);
     if (command == QLatin1String("assign"))
-        return RunAssignBench(args);
+        return runAssignBench(args);
     QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
                            "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
     return 2;

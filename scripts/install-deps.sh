@@ -9,6 +9,7 @@ packages=(
   libzip-dev libsqlite3-dev
   postgresql-15
   fontconfig fonts-dejavu-core
+  clang-format
 )
 
 missing=()

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QTextStream>
 
-int RunAddPath(const QStringList &args)
+int runAddPath(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -26,9 +26,9 @@ int RunAddPath(const QStringList &args)
     const QString folder = QDir::cleanPath(QDir(rest.at(0)).absolutePath());
     const QString description = rest.size() > 1 ? rest.at(1) : QDir(folder).dirName();
     try {
-        auto connection = al3::Connection::open(dataPath, EngineOfDataPath(dataPath));
+        auto connection = al3::Connection::open(dataPath, engineOfDataPath(dataPath));
         connection->execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) values (%1, %2)")
-                                .arg(al3::QuoteSql(folder), al3::QuoteSql(description)));
+                                .arg(al3::quoteSql(folder), al3::quoteSql(description)));
     } catch (const al3::DatabaseError &e) {
         err << "al3admin add-path: " << e.message() << "\n";
         return 1;

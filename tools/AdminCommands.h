@@ -6,15 +6,15 @@
 
 // The commands of al3admin. Each takes its own arguments (without the command
 // word), prints what it did and returns the process exit status.
-int RunInitDb(const QStringList &args);
-int RunLoadDictionary(const QStringList &args);
-int RunSampleDownloads(const QStringList &args);
-int RunImport(const QStringList &args);
-int RunAssignAuto(const QStringList &args);
-int RunAddPath(const QStringList &args);
+int runInitDb(const QStringList &args);
+int runLoadDictionary(const QStringList &args);
+int runSampleDownloads(const QStringList &args);
+int runImport(const QStringList &args);
+int runAssignAuto(const QStringList &args);
+int runAddPath(const QStringList &args);
 
 // A postgresql:// address names a PostgreSQL database; anything else is a SQLite data folder.
-inline al3::Engine EngineOfDataPath(const QString &dataPath)
+inline al3::Engine engineOfDataPath(const QString &dataPath)
 {
     return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
                ? al3::Engine::Postgres

@@ -1,10 +1,10 @@
 #include "AdminCommands.h"
 
 #include "assign/AssignmentEngine.h"
+#include "base/ProgressSink.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
-#include "store/ProgressSink.h"
 #include "store/Query.h"
 
 #include <QTextStream>
@@ -18,7 +18,7 @@ const char *const AssignAutoUsage =
     "  names the user whose rights apply (default 0).\n";
 
 // A postgresql:// address means the server; anything else is a data folder for SQLite.
-al3::Engine EngineOf(const QString &dataPath)
+al3::Engine engineOf(const QString &dataPath)
 {
     return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
                ? al3::Engine::Postgres
@@ -27,7 +27,7 @@ al3::Engine EngineOf(const QString &dataPath)
 
 } // namespace
 
-int RunAssignAuto(const QStringList &args)
+int runAssignAuto(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -53,7 +53,7 @@ int RunAssignAuto(const QStringList &args)
     }
 
     try {
-        const auto connection = al3::Connection::open(dataPath, EngineOf(dataPath));
+        const auto connection = al3::Connection::open(dataPath, engineOf(dataPath));
         al3::LiveTable settings(*connection, QStringLiteral("al3data/al3settings.adt"));
         settings.open();
         const bool directoryRights = settings.value(QStringLiteral("use_directory_rights")).toBool();
@@ -62,7 +62,7 @@ int RunAssignAuto(const QStringList &args)
 
         al3::NullProgress progress;
         const al3::AutoUpdateResult result =
-            al3::AutoUpdateKnownPolicies(*connection, progress, userId, directoryRights, carrierRights);
+            al3::autoUpdateKnownPolicies(*connection, progress, userId, directoryRights, carrierRights);
         for (const al3::AutoAssignment &a : result.assigned) {
             out << "transaction " << a.transactionId << " (policy " << a.policyNumber.trimmed() << "): ";
             if (a.policyId == -1)
@@ -72,7 +72,7 @@ int RunAssignAuto(const QStringList &args)
         }
         al3::Query query(*connection);
         out << "assigned " << result.assigned.size() << " of " << result.candidates << " candidate transactions; "
-            << al3::CountUnassignedTransactions(query) << " left unassigned\n";
+            << al3::countUnassignedTransactions(query) << " left unassigned\n";
     } catch (const al3::DatabaseError &e) {
         err << "al3admin assign-auto: " << e.message() << "\n";
         return 1;

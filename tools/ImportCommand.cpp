@@ -1,11 +1,11 @@
 #include "AdminCommands.h"
 
-#include "ingest/AL3TransferMethods.h"
-#include "ingest/DownloadFileError.h"
+#include "base/ProgressSink.h"
+#include "base/Prompt.h"
+#include "format/DownloadFileError.h"
+#include "import/AL3TransferMethods.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/ProgressSink.h"
-#include "store/Prompt.h"
 #include "store/RecordHelpers.h"
 #include "store/SqlLiterals.h"
 
@@ -18,7 +18,7 @@ namespace {
 const char *const ImportUsage =
     "usage: al3admin import --data <folder|postgresql://host:port/db> [--user ID] FILE...\n";
 
-al3::Engine EngineOf(const QString &dataPath)
+al3::Engine engineOf(const QString &dataPath)
 {
     return dataPath.startsWith(QLatin1String("postgresql://")) || dataPath.startsWith(QLatin1String("postgres://"))
                ? al3::Engine::Postgres
@@ -30,7 +30,7 @@ al3::Engine EngineOf(const QString &dataPath)
 // Imports the files, in the order given, as one import session: the session
 // row lists them, and every transaction carries its number. The files are
 // normalised in place but neither backed up nor deleted.
-int RunImport(const QStringList &args)
+int runImport(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -69,9 +69,9 @@ int RunImport(const QStringList &args)
     al3::TerminalPrompt prompt;
     al3::NullProgress progress;
     try {
-        auto connection = al3::Connection::open(dataPath, EngineOf(dataPath));
+        auto connection = al3::Connection::open(dataPath, engineOf(dataPath));
         const int sessionId =
-            al3::NextCounterWait(*connection, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
+            al3::nextCounterWait(*connection, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
         QStringList names;
         for (const QString &file : files)
             names << QFileInfo(file).fileName();
@@ -80,15 +80,15 @@ int RunImport(const QStringList &args)
                                            "session_files) values (%1, %2, {d %3}, %4)")
                                 .arg(sessionId)
                                 .arg(userId)
-                                .arg(al3::QuoteSql(now.date().toString(QStringLiteral("MM/dd/yyyy"))),
-                                     al3::QuoteSql(names.join(QLatin1Char('\r')) + QLatin1Char('\r'))));
+                                .arg(al3::quoteSql(now.date().toString(QStringLiteral("MM/dd/yyyy"))),
+                                     al3::quoteSql(names.join(QLatin1Char('\r')) + QLatin1Char('\r'))));
         int transactions = 0;
         int groups = 0;
         for (const QString &file : files) {
             al3::ImportOptions options;
             options.sessionId = sessionId;
             options.importBy = userId;
-            const al3::ImportResult r = al3::ImportDownloadFile(*connection, file, options, progress, prompt);
+            const al3::ImportResult r = al3::importDownloadFile(*connection, file, options, progress, prompt);
             out << QDir::toNativeSeparators(file) << ": " << r.transactions << " transactions, " << r.groups
                 << " groups";
             if (r.skippedRecords > 0)

@@ -1,11 +1,11 @@
 #include "AdminCommands.h"
 
+#include "base/Prompt.h"
+#include "samples/DemoAgency.h"
 #include "store/Connection.h"
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
-#include "store/DemoAgency.h"
 #include "store/DictionaryLoader.h"
-#include "store/Prompt.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -20,7 +20,7 @@ const char *const InitDbUsage = "usage: al3admin init-db --data <folder|postgres
 
 } // namespace
 
-int RunInitDb(const QStringList &args)
+int runInitDb(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -45,7 +45,7 @@ int RunInitDb(const QStringList &args)
         err << "al3admin init-db: --data is required\n" << InitDbUsage;
         return 2;
     }
-    const al3::Engine engine = EngineOfDataPath(dataPath);
+    const al3::Engine engine = engineOfDataPath(dataPath);
     const QString shownPath = engine == al3::Engine::Sqlite ? QDir::toNativeSeparators(dataPath) : dataPath;
 
     // Read the dictionary before touching the database, so a bad one changes nothing.
@@ -59,12 +59,12 @@ int RunInitDb(const QStringList &args)
     }
 
     try {
-        al3::CreateDatabase(dataPath, engine);
+        al3::createDatabase(dataPath, engine);
     } catch (const al3::DatabaseError &e) {
         err << "al3admin init-db: " << e.message() << "\n";
         return 1;
     }
-    out << "Created " << al3::Schema().size() << " tables and the counter rows in " << shownPath << ".\n";
+    out << "Created " << al3::schema().size() << " tables and the counter rows in " << shownPath << ".\n";
     if (!demo)
         return 0;
 
@@ -74,13 +74,12 @@ int RunInitDb(const QStringList &args)
         out << "Loaded " << dictionary.elementCount() << " dictionary elements and " << dictionary.codeCount()
             << " codes.\n";
         al3::TerminalPrompt prompt;
-        const al3::DemoAgency::Counts n = al3::DemoAgency::Fill(*connection, prompt);
+        const al3::DemoAgency::Counts n = al3::DemoAgency::fill(*connection, prompt);
         out << "Demo agency: " << n.users << " users, " << n.carriers << " carriers under " << n.umbrellas
             << " umbrellas, " << n.codes << " codes, " << n.clients << " clients, " << n.policies << " policies.\n";
         out << "Every demo user's password is \"demo\".\n";
     } catch (const al3::DatabaseError &e) {
-        err << "al3admin init-db: the tables were created, but filling the demo agency failed: " << e.message()
-            << "\n";
+        err << "al3admin init-db: the tables were created, but filling the demo agency failed: " << e.message() << "\n";
         return 1;
     }
     return 0;

@@ -16,7 +16,7 @@ const char *const LoadDictionaryUsage =
 
 } // namespace
 
-int RunLoadDictionary(const QStringList &args)
+int runLoadDictionary(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -45,7 +45,7 @@ int RunLoadDictionary(const QStringList &args)
         return 1;
     }
     try {
-        auto connection = al3::Connection::open(dataPath, EngineOfDataPath(dataPath));
+        auto connection = al3::Connection::open(dataPath, engineOfDataPath(dataPath));
         dictionary.load(*connection);
     } catch (const al3::DatabaseError &e) {
         err << "al3admin load-dictionary: " << e.message() << "\nNothing was loaded.\n";
@@ -55,7 +55,7 @@ int RunLoadDictionary(const QStringList &args)
         out << "Loaded " << dictionary.elementCount() << " rows into al3data\\elements from "
             << al3::DictionaryLoader::ElementsFile << ".\n";
     if (dictionary.hasCodes())
-        out << "Loaded " << dictionary.codeCount() << " rows into al3data\\ddt from " << al3::DictionaryLoader::CodesFile
-            << ".\n";
+        out << "Loaded " << dictionary.codeCount() << " rows into al3data\\ddt from "
+            << al3::DictionaryLoader::CodesFile << ".\n";
     return 0;
 }

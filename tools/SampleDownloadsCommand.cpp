@@ -1,8 +1,8 @@
 #include "AdminCommands.h"
 
-#include "ingest/DownloadFileError.h"
-#include "ingest/SampleDownloadWriter.h"
-#include "store/DemoAgency.h"
+#include "format/DownloadFileError.h"
+#include "samples/DemoAgency.h"
+#include "samples/SampleDownloadWriter.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -10,7 +10,7 @@
 
 namespace {
 
-bool ReadCount(const QCommandLineParser &parser, const QString &name, int minimum, int &value, QTextStream &err)
+bool readCount(const QCommandLineParser &parser, const QString &name, int minimum, int &value, QTextStream &err)
 {
     if (!parser.isSet(name))
         return true;
@@ -27,7 +27,7 @@ bool ReadCount(const QCommandLineParser &parser, const QString &name, int minimu
 // al3admin sample-downloads --out <folder> --transactions N [--carriers K] [--seed S]
 //                           [--compressed] [--one-line] [--demo-policies]
 // --demo-policies: some transactions are for policies the demo agency holds.
-int RunSampleDownloads(const QStringList &args)
+int runSampleDownloads(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -45,8 +45,8 @@ int RunSampleDownloads(const QStringList &args)
         err << "al3admin sample-downloads: " << parser.errorText() << "\n";
         return 2;
     }
-    if (!parser.isSet(QStringLiteral("out")) || !parser.isSet(QStringLiteral("transactions"))
-        || !parser.positionalArguments().isEmpty()) {
+    if (!parser.isSet(QStringLiteral("out")) || !parser.isSet(QStringLiteral("transactions")) ||
+        !parser.positionalArguments().isEmpty()) {
         err << "usage: al3admin sample-downloads --out <folder> --transactions N [--carriers K] [--seed S]"
                " [--compressed] [--one-line] [--demo-policies]\n";
         return 2;
@@ -56,11 +56,11 @@ int RunSampleDownloads(const QStringList &args)
     options.compressed = parser.isSet(QStringLiteral("compressed"));
     options.oneLine = parser.isSet(QStringLiteral("one-line"));
     if (parser.isSet(QStringLiteral("demo-policies")))
-        options.knownPolicies = al3::DemoAgency::KnownPolicies();
+        options.knownPolicies = al3::DemoAgency::knownPolicies();
     int seed = int(options.seed);
-    if (!ReadCount(parser, QStringLiteral("transactions"), 0, options.transactions, err)
-        || !ReadCount(parser, QStringLiteral("carriers"), 1, options.carriers, err)
-        || !ReadCount(parser, QStringLiteral("seed"), 0, seed, err))
+    if (!readCount(parser, QStringLiteral("transactions"), 0, options.transactions, err) ||
+        !readCount(parser, QStringLiteral("carriers"), 1, options.carriers, err) ||
+        !readCount(parser, QStringLiteral("seed"), 0, seed, err))
         return 2;
     options.seed = quint32(seed);
 
@@ -71,8 +71,8 @@ int RunSampleDownloads(const QStringList &args)
             << " transactions for " << writer.policies().size() << " policies to "
             << QDir::toNativeSeparators(parser.value(QStringLiteral("out"))) << "\n";
         for (const al3::SampleCarrier &carrier : writer.carriers()) {
-            out << "  carrier " << carrier.naic << "  " << carrier.messageAddress << "  " << carrier.name
-                << "  masks " << carrier.basePolicyMask << " / " << carrier.policyMask;
+            out << "  carrier " << carrier.naic << "  " << carrier.messageAddress << "  " << carrier.name << "  masks "
+                << carrier.basePolicyMask << " / " << carrier.policyMask;
             if (carrier.removeLast > 0)
                 out << "  remove last " << carrier.removeLast;
             out << "\n";

@@ -25,12 +25,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
-        {QStringLiteral("init-db"), RunInitDb},
-        {QStringLiteral("load-dictionary"), RunLoadDictionary},
-        {QStringLiteral("sample-downloads"), RunSampleDownloads},
-        {QStringLiteral("import"), RunImport},
-        {QStringLiteral("assign-auto"), RunAssignAuto},
-        {QStringLiteral("add-path"), RunAddPath},
+        {QStringLiteral("init-db"), runInitDb},
+        {QStringLiteral("load-dictionary"), runLoadDictionary},
+        {QStringLiteral("sample-downloads"), runSampleDownloads},
+        {QStringLiteral("import"), runImport},
+        {QStringLiteral("assign-auto"), runAssignAuto},
+        {QStringLiteral("add-path"), runAddPath},
     };
     if (args.isEmpty() || !commands.contains(args.first())) {
         QTextStream(stderr) << Usage;

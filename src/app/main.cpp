@@ -8,14 +8,14 @@
 //   al3import <user number>        logs that user in
 //   al3import <login> <password>   logs in without the dialog
 
-#include "ingest/LoginForm.h"
-#include "ingest/MainForm.h"
-#include "ingest/StartUp.h"
-#include "ingest/ZipControl.h"
-#include "ingest/ui/MessageBoxPrompt.h"
+#include "base/Prompt.h"
 #include "store/Database.h"
 #include "store/DatabaseError.h"
-#include "store/Prompt.h"
+#include "transfer/StartUp.h"
+#include "transfer/ZipArchive.h"
+#include "ui/LoginDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxPrompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ namespace {
 
 // The arguments as the program sees them, without Qt's "-platform name"
 // (which QApplication takes out of argv, with its other options, once it exists).
-QStringList ProgramArguments(int argc, char *argv[])
+QStringList programArguments(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -41,7 +41,7 @@ QStringList ProgramArguments(int argc, char *argv[])
     return arguments;
 }
 
-bool PlatformChosen(int argc, char *argv[])
+bool platformChosen(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -53,31 +53,31 @@ bool PlatformChosen(int argc, char *argv[])
 
 // Shows the login dialog; the user's number, or nothing when it was cancelled.
 // Without a display nobody could answer it: that ends the program instead.
-std::optional<int> ShowLoginDialog(Connection &connection, Prompt &prompt, bool headless)
+std::optional<int> showLoginDialog(Connection &connection, Prompt &prompt, bool headless)
 {
     if (headless) {
         prompt.error(QStringLiteral("There is no display to show the login dialog on. Give a login name and a "
                                     "password, or 0 for the unattended transfer."));
         return std::nullopt;
     }
-    TfrmLogin frmLogin(connection, prompt);
+    LoginDialog frmLogin(connection, prompt);
     if (frmLogin.exec() != QDialog::Accepted)
         return std::nullopt;
     return frmLogin.userId();
 }
 
 // Logs in without the dialog; the user's number, or nothing when the login fails.
-std::optional<int> LoginWithoutDialog(Connection &connection, Prompt &prompt, const QString &loginName,
+std::optional<int> loginWithoutDialog(Connection &connection, Prompt &prompt, const QString &loginName,
                                       const QString &password)
 {
-    TfrmLogin frmLogin(connection, prompt);
+    LoginDialog frmLogin(connection, prompt);
     frmLogin.setFields(loginName, password);
     if (!frmLogin.btnOKClick())
         return std::nullopt;
     return frmLogin.userId();
 }
 
-void PrintSummary(const TfrmMain &frmMain)
+void printSummary(const MainWindow &frmMain)
 {
     QTextStream out(stdout);
     const TransferOutcome &o = frmMain.lastOutcome();
@@ -86,8 +86,7 @@ void PrintSummary(const TfrmMain &frmMain)
         out << "  session " << o.sessionId << ": " << o.filesTransferred << " file(s) transferred, " << o.transactions
             << " transaction(s) imported\n";
     if (o.unassigned >= 0)
-        out << "  " << o.autoAssigned << " transaction(s) assigned automatically, " << o.unassigned
-            << " unassigned\n";
+        out << "  " << o.autoAssigned << " transaction(s) assigned automatically, " << o.unassigned << " unassigned\n";
     if (!o.failedFile.isEmpty())
         out << "  FAILED at " << QDir::toNativeSeparators(o.failedFile) << "\n";
     else if (frmMain.failed())
@@ -99,12 +98,12 @@ void PrintSummary(const TfrmMain &frmMain)
 
 int main(int argc, char *argv[])
 {
-    if (ParseCommandLine(ProgramArguments(argc, argv)).form == StartCommand::Form::Unattended &&
-        !PlatformChosen(argc, argv))
+    if (parseCommandLine(programArguments(argc, argv)).form == StartCommand::Form::Unattended &&
+        !platformChosen(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // nobody is at the keyboard
 
     QApplication app(argc, argv); // takes its own options out of argv
-    const StartCommand command = ParseCommandLine(ProgramArguments(argc, argv));
+    const StartCommand command = parseCommandLine(programArguments(argc, argv));
     const bool unattended = command.form == StartCommand::Form::Unattended;
     QApplication::setApplicationName(QStringLiteral("al3import"));
     QApplication::setApplicationDisplayName(QStringLiteral("AL3 Import Utility"));
@@ -121,11 +120,11 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    TZip zip;
-    TDBS dbs(prompt);
-    if (dbs.DataModuleCreate(QCoreApplication::applicationDirPath()) != TDBS::CreateResult::Ready)
+    ZipArchive zip;
+    Database dbs(prompt);
+    if (dbs.dataModuleCreate(QCoreApplication::applicationDirPath()) != Database::CreateResult::Ready)
         return 1;
-    TfrmMain frmMain(dbs, zip, prompt);
+    MainWindow frmMain(dbs, zip, prompt);
 
     Connection &connection = dbs.cntAl3();
     try {
@@ -135,19 +134,19 @@ int main(int argc, char *argv[])
             user = 0;
             break;
         case StartCommand::Form::UserNumber:
-            if (const auto login = LookupUserNumber(connection, command.userNumber)) {
-                user = LoginWithoutDialog(connection, prompt, login->loginName, login->password);
+            if (const auto login = lookupUserNumber(connection, command.userNumber)) {
+                user = loginWithoutDialog(connection, prompt, login->loginName, login->password);
                 if (!user) {
                     prompt.error(QStringLiteral("User %1 could not be logged in.").arg(command.userNumber));
                     return 1;
                 }
                 // The assign window opens here, before the main window, once it exists.
             } else {
-                user = ShowLoginDialog(connection, prompt, headless);
+                user = showLoginDialog(connection, prompt, headless);
             }
             break;
         case StartCommand::Form::Credentials:
-            user = LoginWithoutDialog(connection, prompt, command.loginName, command.password);
+            user = loginWithoutDialog(connection, prompt, command.loginName, command.password);
             if (!user) {
                 prompt.error(QStringLiteral("The login name or password given on the command line is not valid."));
                 return 1;
@@ -155,16 +154,16 @@ int main(int argc, char *argv[])
             break;
         case StartCommand::Form::LoginDialog:
         case StartCommand::Form::Invalid:
-            user = ShowLoginDialog(connection, prompt, headless);
+            user = showLoginDialog(connection, prompt, headless);
             break;
         }
         if (!user)
             return headless ? 1 : 0; // the login dialog was cancelled, or could not be shown
-        dbs.CurrentUserId = *user;
+        dbs.currentUserId = *user;
 
-        const DownloadSettings download = ReadDownloadSettings(connection);
+        const DownloadSettings download = readDownloadSettings(connection);
         if (download.autoDownload)
-            IvansDownloadCall(download.ivansPath, prompt);
+            ivansDownloadCall(download.ivansPath, prompt);
     } catch (const DatabaseError &e) {
         prompt.error(e.message());
         return 1;
@@ -177,7 +176,7 @@ int main(int argc, char *argv[])
         const QString picture = qEnvironmentVariable("AL3_SCREENSHOT");
         if (!picture.isEmpty() && !frmMain.grab().save(picture))
             prompt.warn(QStringLiteral("The picture of the window could not be saved to ") + picture);
-        PrintSummary(frmMain);
+        printSummary(frmMain);
         return frmMain.failed() ? 1 : 0;
     }
     return status;

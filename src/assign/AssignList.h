@@ -10,53 +10,53 @@ namespace al3 {
 
 class Query;
 
-// The Assign window's list of candidate transactions, one TAssignObject per
+// The Assign window's list of candidate transactions, one AssignObject per
 // row in the order of the candidate query, with the paging state and the page
 // rendering into unassigned.html. Rows stay in the list until it is rebuilt.
-class TAssignList {
+class AssignList {
 public:
     // htmlPath: the HTML folder, for the status pictures of the policy tables.
-    explicit TAssignList(QString htmlPath = QString());
+    explicit AssignList(QString htmlPath = QString());
 
     // Clears the list and adds a row for every row of the open candidate query
     // (from its current row on), with the cells of an open row. `lookup` reads
     // the purpose of each transaction type.
-    void BuildUnassigned(Query &candidates, Query &lookup);
+    void buildUnassigned(Query &candidates, Query &lookup);
 
     // Records the chosen client and rebuilds the client cell. False (nothing
     // changed) for an unknown row, a row of another transaction or an assigned row.
-    bool UpdateUnassignedClientLink(int rowIndex, int transactionId, const QString &clientKeyfield, int clientId);
+    bool updateUnassignedClientLink(int rowIndex, int transactionId, const QString &clientKeyfield, int clientId);
     // Rebuilds the new-policy cell and the policy table for the client's KAV
     // policies that carry no AL3 number yet; client 0 empties both.
-    bool BuildUnassignedPolicyLinks(Query &query, int rowIndex, int transactionId, int clientId);
+    bool buildUnassignedPolicyLinks(Query &query, int rowIndex, int transactionId, int clientId);
     // The row's transaction has been written: its links give way to "Assigned".
-    bool MarkAssigned(int rowIndex);
+    bool markAssigned(int rowIndex);
 
     int count() const { return static_cast<int>(rows_.size()); }
-    const TAssignObject &at(int rowIndex) const { return rows_.at(rowIndex); }
+    const AssignObject &at(int rowIndex) const { return rows_.at(rowIndex); }
 
     // Paging: the 1-based number of the first row shown and the rows per page.
     int firstRow() const { return firstRow_; }
     int rowsPerPage() const { return rowsPerPage_; }
     // A new page size starts again at the first row.
-    void SetRowsPerPage(int rowsPerPage);
+    void setRowsPerPage(int rowsPerPage);
 
     // Renders the page that starts at firstRow and keeps it for the "unassigned" tag.
-    const QString &RefreshHTML(int firstRow, int rowsPerPage);
+    const QString &refreshHTML(int firstRow, int rowsPerPage);
     const QString &pageText() const { return pageText_; }
 
     // The tag handler of unassigned.html: "unassigned" and "pagelink".
-    std::optional<QString> UnassignedTag(const QString &tag) const;
+    std::optional<QString> unassignedTag(const QString &tag) const;
     // unassigned.html produced with the last rendered page. Throws
-    // std::runtime_error when the template cannot be read.
-    QString ProduceUnassignedPage(const QString &templateFile) const;
+    // Error when the template cannot be read.
+    QString produceUnassignedPage(const QString &templateFile) const;
 
 private:
-    TAssignObject *rowFor(int rowIndex, int transactionId);
+    AssignObject *rowFor(int rowIndex, int transactionId);
     QString openClientCell(int rowIndex, int transactionId) const;
 
     QString htmlPath_;
-    QList<TAssignObject> rows_;
+    QList<AssignObject> rows_;
     int firstRow_ = 1;
     int rowsPerPage_ = 10;
     QString pageText_;

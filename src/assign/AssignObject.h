@@ -8,15 +8,15 @@ namespace al3 {
 // One row of the Assign window's list: a candidate transaction and the four
 // prepared cells of its page row. A row is open (NEW and ASSIGN client links),
 // client-chosen (the client's policies offered) or assigned.
-struct TAssignObject {
-    bool Assigned = false;
-    int TransactionId = 0;
-    int ClientId = -1;       // -1 until a client is chosen
-    QString ClientName;      // the insured's name (keyfield_search), plain text
-    QString PolicyCell;      // HTML
-    QString ClientCell;      // HTML
-    QString NewPolicyCell;   // HTML
-    QStringList PolicyTable; // HTML lines
+struct AssignObject {
+    bool assigned = false;
+    int transactionId = 0;
+    int clientId = -1;       // -1 until a client is chosen
+    QString clientName;      // the insured's name (keyfield_search), plain text
+    QString policyCell;      // HTML
+    QString clientCell;      // HTML
+    QString newPolicyCell;   // HTML
+    QStringList policyTable; // HTML lines
 };
 
 } // namespace al3

@@ -19,10 +19,10 @@ class Query;
 // Opens the query on the current, unassigned transactions a user may work on,
 // ordered by insured and policy number, with the carrier's al3_company_name and
 // kav_company_name; the query stands on its first row.
-void OpenUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights);
+void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights);
 
 // Every current, unassigned transaction, whoever may see it.
-int CountUnassignedTransactions(Query &query);
+int countUnassignedTransactions(Query &query);
 
 struct HostPolicyMatch {
     int policyId = -1; // -1: none, or several policies carry the number in al3id
@@ -33,26 +33,26 @@ struct HostPolicyMatch {
 // The KAV policy of a transaction: by al3id first, then by a policy number that
 // contains the normalised or the masked number (latest period end first). A
 // blank number takes no part in the second search.
-HostPolicyMatch FindHostPolicy(Query &query, const QString &policyNumber, const QString &policyNumberMasked);
+HostPolicyMatch findHostPolicy(Query &query, const QString &policyNumber, const QString &policyNumberMasked);
 
 // kav_company_name when it is not blank, otherwise al3_company_name (untrimmed).
-QString CarrierDisplayName(const TransactionRow &row);
+QString carrierDisplayName(const TransactionRow &row);
 
 // "XLC", three blanks or the empty text, compared exactly.
-bool IsTerminationType(const QString &transactionType);
+bool isTerminationType(const QString &transactionType);
 
 // Writes an existing KAV policy (policyId -1: every policy whose al3id is the
 // transaction's policy number) and marks the transaction assigned to clientId.
 // A transaction without a policy number is left alone.
-void UpdateHostPolicy(Query &query, const TransactionRow &row, int policyId, int changerId, int clientId);
+void updateHostPolicy(Query &query, const TransactionRow &row, int policyId, int changerId, int clientId);
 
 // Inserts a KAV policy for the client and marks the transaction assigned to it.
-void InsertHostPolicy(Query &query, const TransactionRow &row, int clientId, int userId);
+void insertHostPolicy(Query &query, const TransactionRow &row, int clientId, int userId);
 
-void MarkTransactionAssigned(Query &query, int transactionId, int clientId);
+void markTransactionAssigned(Query &query, int transactionId, int clientId);
 
 // groupid of the policy, -1 when there is no such policy.
-int PolicyClientId(Query &query, int policyId);
+int policyClientId(Query &query, int policyId);
 
 // One transaction written by the automatic update.
 struct AutoAssignment {
@@ -70,11 +70,11 @@ struct AutoUpdateResult {
 // After a transfer: writes every candidate transaction whose KAV policy can be
 // found, without asking. A failing statement ends the pass; what was written
 // before it stays written.
-AutoUpdateResult AutoUpdateKnownPolicies(Connection &connection, ProgressSink &progress, int userId,
+AutoUpdateResult autoUpdateKnownPolicies(Connection &connection, ProgressSink &progress, int userId,
                                          bool useDirectoryRights, bool useCarrierRights);
 
 // How dates and floating values are spliced into the engine's statements.
-QString SqlDateValue(const QDate &date); // {d 'mm/dd/yyyy'}, or {d ''} (null) for no date
-QString SqlFloatValue(double value);     // up to 15 significant digits, '.' as separator
+QString sqlDateValue(const QDate &date); // {d 'mm/dd/yyyy'}, or {d ''} (null) for no date
+QString sqlFloatValue(double value);     // up to 15 significant digits, '.' as separator
 
 } // namespace al3

@@ -1,10 +1,11 @@
 #include "assign/ClientFromTransaction.h"
 
-#include "al3view/NameRules.h"
-#include "al3view/NameSplit.h"
+#include "base/Prompt.h"
+#include "format/FieldText.h"
+#include "format/NameRules.h"
+#include "format/NameSplit.h"
 #include "store/Connection.h"
 #include "store/LiveTable.h"
-#include "store/Prompt.h"
 #include "store/Query.h"
 #include "store/SqlLiterals.h"
 
@@ -12,10 +13,13 @@ namespace al3 {
 
 namespace {
 
-QString N(int value) { return QString::number(value); }
+QString N(int value)
+{
+    return QString::number(value);
+}
 
 // Writes a text column cut to the column's width, and gives back what it holds.
-QString SetText(LiveTable &table, const QString &column, const QString &value)
+QString setText(LiveTable &table, const QString &column, const QString &value)
 {
     const ColumnDef *def = table.definition().column(column);
     const QString held = def && def->width > 0 ? value.left(def->width) : value;
@@ -25,20 +29,20 @@ QString SetText(LiveTable &table, const QString &column, const QString &value)
 
 } // namespace
 
-InsuredAddress InsuredAddress::FromRecord(const QString &record)
+InsuredAddress InsuredAddress::fromRecord(const QString &record)
 {
     InsuredAddress a;
-    a.address1 = SqlText(record, 31, 30);
-    a.address2 = SqlText(record, 61, 30);
-    a.city = SqlText(record, 91, 19);
-    a.state = SqlText(record, 110, 2);
-    a.postalCode = SqlText(record, 112, 9);
-    a.phone1 = SqlText(record, 121, 14);
-    a.phone2 = SqlText(record, 135, 14);
+    a.address1 = sqlText(record, 31, 30);
+    a.address2 = sqlText(record, 61, 30);
+    a.city = sqlText(record, 91, 19);
+    a.state = sqlText(record, 110, 2);
+    a.postalCode = sqlText(record, 112, 9);
+    a.phone1 = sqlText(record, 121, 14);
+    a.phone2 = sqlText(record, 135, 14);
     return a;
 }
 
-void FillClientFromTransaction(LiveTable &client, Query &query, int transactionId, int userId,
+void fillClientFromTransaction(LiveTable &client, Query &query, int transactionId, int userId,
                                const QString &clientType, const QString &name, const QDateTime &now)
 {
     const bool business = clientType != QLatin1String("P");
@@ -46,23 +50,23 @@ void FillClientFromTransaction(LiveTable &client, Query &query, int transactionI
     const QString phoneColumn2 = business ? QStringLiteral("workphone2") : QStringLiteral("workphone1");
 
     if (business) {
-        const QString company = SetText(client, QStringLiteral("company"), name);
+        const QString company = setText(client, QStringLiteral("company"), name);
         for (const char *column : {"lastname", "firstname", "salutation", "mi", "sufix"})
             client.setValue(QLatin1String(column), QString());
-        SetText(client, QStringLiteral("keyfield"), company.trimmed());
+        setText(client, QStringLiteral("keyfield"), company.trimmed());
     } else {
-        const SplitName split = SplitKeyfieldName(name);
-        const QString last = SetText(client, QStringLiteral("lastname"), split.lastName);
-        const QString first = SetText(client, QStringLiteral("firstname"), split.firstName);
-        const QString suffix = SetText(client, QStringLiteral("sufix"), split.suffix);
-        const QString initial = SetText(client, QStringLiteral("mi"), split.initial);
-        SetText(client, QStringLiteral("salutation"), split.firstName);
+        const SplitName split = splitKeyfieldName(name);
+        const QString last = setText(client, QStringLiteral("lastname"), split.lastName);
+        const QString first = setText(client, QStringLiteral("firstname"), split.firstName);
+        const QString suffix = setText(client, QStringLiteral("sufix"), split.suffix);
+        const QString initial = setText(client, QStringLiteral("mi"), split.initial);
+        setText(client, QStringLiteral("salutation"), split.firstName);
         client.setValue(QStringLiteral("company"), QString());
-        SetText(client, QStringLiteral("keyfield"), FormClientKeyfield(last, suffix, first, initial.trimmed()));
+        setText(client, QStringLiteral("keyfield"), formClientKeyfield(last, suffix, first, initial.trimmed()));
     }
 
     // File order, so "the first" group of a kind is the one the carrier sent first.
-    OpenQuery(query, QStringLiteral("select \"group\", transaction_id, al3_line from al3data\\al3groups where "
+    openQuery(query, QStringLiteral("select \"group\", transaction_id, al3_line from al3data\\al3groups where "
                                     "transaction_id=%1 order by group_id")
                          .arg(N(transactionId)));
     QString address, identity;
@@ -77,24 +81,24 @@ void FillClientFromTransaction(LiveTable &client, Query &query, int transactionI
 
     client.setValue(QStringLiteral("line"), business);
     if (!address.isEmpty()) {
-        const InsuredAddress a = InsuredAddress::FromRecord(address);
-        SetText(client, QStringLiteral("address1"), ProperCaseName(a.address1));
-        SetText(client, QStringLiteral("address2"), ProperCaseName(a.address2));
-        SetText(client, QStringLiteral("city"), ProperCaseName(a.city));
-        SetText(client, QStringLiteral("state"), a.state);
-        SetText(client, QStringLiteral("zip"), a.postalCode);
-        SetText(client, QStringLiteral("country"), QStringLiteral("USA"));
-        SetText(client, phoneColumn1, DigitsOnly(a.phone1));
-        SetText(client, phoneColumn2, DigitsOnly(a.phone2));
+        const InsuredAddress a = InsuredAddress::fromRecord(address);
+        setText(client, QStringLiteral("address1"), properCaseName(a.address1));
+        setText(client, QStringLiteral("address2"), properCaseName(a.address2));
+        setText(client, QStringLiteral("city"), properCaseName(a.city));
+        setText(client, QStringLiteral("state"), a.state);
+        setText(client, QStringLiteral("zip"), a.postalCode);
+        setText(client, QStringLiteral("country"), QStringLiteral("USA"));
+        setText(client, phoneColumn1, digitsOnly(a.phone1));
+        setText(client, phoneColumn2, digitsOnly(a.phone2));
     }
     if (!identity.isEmpty()) {
         // yearsofemp is a number column: a field that is no number stays null like an empty one.
         bool numeric = false;
-        const int years = SqlText(identity, 40, 2).toInt(&numeric);
+        const int years = sqlText(identity, 40, 2).toInt(&numeric);
         client.setValue(QStringLiteral("yearsofemp"), numeric ? QVariant(years) : QVariant());
-        SetText(client, QStringLiteral("title"), SqlText(identity, 54, 15));
-        SetText(client, QStringLiteral("ssn"), SqlText(identity, 85, 9));
-        const QDate dob = QDate::fromString(SqlDate(identity, 128, 8, false, 6, 31), QStringLiteral("MM/dd/yyyy"));
+        setText(client, QStringLiteral("title"), sqlText(identity, 54, 15));
+        setText(client, QStringLiteral("ssn"), sqlText(identity, 85, 9));
+        const QDate dob = QDate::fromString(sqlDate(identity, 128, 8, 6, 31), QStringLiteral("MM/dd/yyyy"));
         client.setValue(QStringLiteral("dob"), dob.isValid() ? QVariant(dob) : QVariant());
     }
 
@@ -111,74 +115,74 @@ void FillClientFromTransaction(LiveTable &client, Query &query, int transactionI
     client.setValue(QStringLiteral("ira"), false);
 }
 
-void CheckClientAddress(Connection &connection, int clientId, int transactionId)
+void checkClientAddress(Connection &connection, int clientId, int transactionId)
 {
-    const auto query = CreateQuery(connection);
-    OpenQuery(*query, QStringLiteral("select al3_line from al3data\\al3groups where transaction_id=%1 and "
+    const auto query = createQuery(connection);
+    openQuery(*query, QStringLiteral("select al3_line from al3data\\al3groups where transaction_id=%1 and "
                                      "\"group\"='9BIS'")
                           .arg(N(transactionId)));
     const QString record = query->eof() ? QString() : query->text(QStringLiteral("al3_line"));
-    OpenQuery(*query, QStringLiteral("select * from cinfo where id=") + N(clientId));
+    openQuery(*query, QStringLiteral("select * from cinfo where id=") + N(clientId));
     if (query->eof())
         return;
-    const InsuredAddress a = InsuredAddress::FromRecord(record);
-    const QList<QPair<const char *, QString>> pairs = {
-        {"address1", a.address1}, {"address2", a.address2}, {"city", a.city}, {"state", a.state},
-        {"zip", a.postalCode}};
+    const InsuredAddress a = InsuredAddress::fromRecord(record);
+    const QList<QPair<const char *, QString>> pairs = {{"address1", a.address1},
+                                                       {"address2", a.address2},
+                                                       {"city", a.city},
+                                                       {"state", a.state},
+                                                       {"zip", a.postalCode}};
     for (const auto &[column, insured] : pairs) {
         if (query->text(QLatin1String(column)).trimmed().toUpper() != insured) {
-            SetSyncFlag(*query, transactionId, true);
+            setSyncFlag(*query, transactionId, true);
             return;
         }
     }
 }
 
-bool ConfirmNewClientAddress(Query &query, Prompt &prompt, const QString &address1, const QString &city,
+bool confirmNewClientAddress(Query &query, Prompt &prompt, const QString &address1, const QString &city,
                              const QString &postalCode, const QString &state)
 {
-    OpenQuery(query, QStringLiteral("select keyfield from cinfo where address1=%1 and city=%2 and state=%3 and "
-                                    "zip=%4")
-                         .arg(QuoteSql(address1), QuoteSql(city), QuoteSql(state),
-                              QuoteSql(NormalisePostalCode(postalCode))));
+    openQuery(query,
+              QStringLiteral("select keyfield from cinfo where address1=%1 and city=%2 and state=%3 and "
+                             "zip=%4")
+                  .arg(quoteSql(address1), quoteSql(city), quoteSql(state), quoteSql(normalisePostalCode(postalCode))));
     if (query.eof())
         return true;
     const QString keyfield = query.text(QStringLiteral("keyfield"));
     query.close();
-    return prompt.confirm(QStringLiteral("This address is already in the system under: ") + keyfield
-                          + QLatin1Char('\n') + QStringLiteral("Do you wish to continue with this address?"));
+    return prompt.confirm(QStringLiteral("This address is already in the system under: ") + keyfield +
+                          QLatin1Char('\n') + QStringLiteral("Do you wish to continue with this address?"));
 }
 
-void OpenAddressChanges(Query &query)
+void openAddressChanges(Query &query)
 {
-    OpenQuery(query, QStringLiteral(
+    openQuery(query, QStringLiteral(
                          "select t.transaction_id, c.id, c.keyfield, c.address1, c.address2, c.city, c.state, c.zip, "
                          "g.al3_line from al3data\\al3transactions t, al3data\\al3groups g, cinfo c where "
                          "t.assigned_to=c.id and t.sync_flag=true and t.transaction_id=g.transaction_id and "
                          "g.\"group\"='9BIS' order by keyfield"));
 }
 
-void ApplyAddressChange(Query &query, int clientId, int transactionId, const QString &insuredAddressRecord,
+void applyAddressChange(Query &query, int clientId, int transactionId, const QString &insuredAddressRecord,
                         const QString &dateText, int userId)
 {
-    const InsuredAddress a = InsuredAddress::FromRecord(insuredAddressRecord);
-    ExecuteSql(query, QStringLiteral("update cinfo set address1=") + QuoteSql(ProperCaseName(a.address1))
-                          + QStringLiteral(", address2=") + QuoteSql(ProperCaseName(a.address2))
-                          + QStringLiteral(", city=") + QuoteSql(ProperCaseName(a.city))
-                          + QStringLiteral(", state=") + QuoteSql(a.state)
-                          + QStringLiteral(", zip=") + QuoteSql(a.postalCode)
-                          + QStringLiteral(", changeid=") + N(userId)
-                          + QStringLiteral(", changedate={d ") + QuoteSql(dateText) + QStringLiteral("} where id=")
-                          + N(clientId));
-    SetSyncFlag(query, transactionId, false);
+    const InsuredAddress a = InsuredAddress::fromRecord(insuredAddressRecord);
+    executeSql(query, QStringLiteral("update cinfo set address1=") + quoteSql(properCaseName(a.address1)) +
+                          QStringLiteral(", address2=") + quoteSql(properCaseName(a.address2)) +
+                          QStringLiteral(", city=") + quoteSql(properCaseName(a.city)) + QStringLiteral(", state=") +
+                          quoteSql(a.state) + QStringLiteral(", zip=") + quoteSql(a.postalCode) +
+                          QStringLiteral(", changeid=") + N(userId) + QStringLiteral(", changedate={d ") +
+                          quoteSql(dateText) + QStringLiteral("} where id=") + N(clientId));
+    setSyncFlag(query, transactionId, false);
 }
 
-void SetSyncFlag(Query &query, int transactionId, bool flag)
+void setSyncFlag(Query &query, int transactionId, bool flag)
 {
-    QString sql = QStringLiteral("update al3data\\al3transactions set sync_flag=")
-                  + (flag ? QStringLiteral("true") : QStringLiteral("false"));
+    QString sql = QStringLiteral("update al3data\\al3transactions set sync_flag=") +
+                  (flag ? QStringLiteral("true") : QStringLiteral("false"));
     if (transactionId != -1)
         sql += QStringLiteral(" where transaction_id=") + N(transactionId);
-    ExecuteSql(query, sql);
+    executeSql(query, sql);
 }
 
 } // namespace al3

@@ -10,6 +10,6 @@ class Query;
 // from the open query (columns id, policyno, company, "type", active), each
 // with its status picture and a "P" link that writes the transaction into it.
 // Policy numbers, companies and types are HTML-escaped.
-QString BuildPolicyTable(Query &policies, int rowIndex, int transactionId, int clientId, const QString &htmlPath);
+QString buildPolicyTable(Query &policies, int rowIndex, int transactionId, int clientId, const QString &htmlPath);
 
 } // namespace al3

@@ -21,7 +21,7 @@ public:
     int integer(const char *name) const { return value(name).toInt(); }
     double number(const char *name) const { return value(name).toDouble(); }
     bool logical(const char *name) const { return value(name).toBool(); }
-    QDate date(const char *name) const { return DateFromVariant(value(name)); }
+    QDate date(const char *name) const { return dateFromVariant(value(name)); }
 
 private:
     const QSqlRecord &record_;
@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-TransactionRow TransactionRow::FromRecord(const QSqlRecord &record)
+TransactionRow TransactionRow::fromRecord(const QSqlRecord &record)
 {
     const Reader r(record);
     TransactionRow row;

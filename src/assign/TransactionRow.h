@@ -39,7 +39,7 @@ struct TransactionRow {
     QString kavCompanyName;
 
     // Reads the columns by name (any letter case); absent columns keep their defaults.
-    static TransactionRow FromRecord(const QSqlRecord &record);
+    static TransactionRow fromRecord(const QSqlRecord &record);
 };
 
 } // namespace al3

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,8 +31,8 @@ QString engineError(const QSqlError &e)
 } // namespace
 
 Connection::Connection(const QString &dataPath, Engine engine, int compression)
-    : name_(QStringLiteral("al3-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      dataPath_(dataPath), engine_(engine), compression_(compression)
+    : name_(QStringLiteral("al3-") + QUuid::createUuid().toString(QUuid::WithoutBraces)), dataPath_(dataPath),
+      engine_(engine), compression_(compression)
 {
     ownerId_ = QStringLiteral("%1/%2/%3")
                    .arg(QSysInfo::machineHostName())
@@ -63,7 +63,10 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(name_);
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(name_, false); }
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(name_, false);
+}
 
 void Connection::connectSqlite()
 {
@@ -78,7 +81,7 @@ void Connection::connectSqlite()
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open())
         throw DatabaseError(engineError(db.lastError()));
-    execute(QStringLiteral("attach database %1 as al3data").arg(QuoteSql(ownFile)));
+    execute(QStringLiteral("attach database %1 as al3data").arg(quoteSql(ownFile)));
     for (const QString &setting : sqliteSettings()) {
         QSqlQuery q(db);
         q.exec(setting);
@@ -188,7 +191,10 @@ void Connection::rollback()
     execute(QStringLiteral("rollback"));
 }
 
-RecordLocks &Connection::locks() { return *locks_; }
+RecordLocks &Connection::locks()
+{
+    return *locks_;
+}
 
 sqlite3 *Connection::sqliteHandle() const
 {
@@ -200,7 +206,10 @@ sqlite3 *Connection::sqliteHandle() const
     return nullptr;
 }
 
-Transaction::Transaction(Connection &connection) : connection_(connection) { connection_.begin(); }
+Transaction::Transaction(Connection &connection) : connection_(connection)
+{
+    connection_.begin();
+}
 
 Transaction::~Transaction()
 {

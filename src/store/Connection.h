@@ -35,7 +35,7 @@ public:
     const QString &dataPath() const { return dataPath_; }
     int compression() const { return compression_; }
     QSqlDatabase database() const;
-    QString translate(const QString &statement) const { return TranslateSql(statement, engine_); }
+    QString translate(const QString &statement) const { return translateSql(statement, engine_); }
 
     // Runs a statement of the program's dialect; throws DatabaseError.
     void execute(const QString &statement);

@@ -1,8 +1,8 @@
 #include "store/Database.h"
 
+#include "base/Prompt.h"
 #include "store/DatabaseError.h"
 #include "store/IniFile.h"
-#include "store/Prompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ QString replaceFirst(const QString &text, const QString &what, const QString &wi
     return text.left(at) + with + text.mid(at + what.size());
 }
 
-QString ReadIniPath(const IniFile &ini, const QString &section, const QString &key, const QString &fallback)
+QString readIniPath(const IniFile &ini, const QString &section, const QString &key, const QString &fallback)
 {
     const QString v = ini.value(section, key);
     return v.trimmed().isEmpty() ? fallback : v;
@@ -45,69 +45,81 @@ QString ReadIniPath(const IniFile &ini, const QString &section, const QString &k
 
 } // namespace
 
-QString ServerTypeName(unsigned serverTypes)
+QString serverTypeName(unsigned serverTypes)
 {
     switch (serverTypes) {
-    case 0: return QStringLiteral("Empty");
-    case RemoteServer: return QStringLiteral("Remote");
-    case LocalServer: return QStringLiteral("Local");
-    case RemoteServer | LocalServer: return QStringLiteral("Remote and Local");
-    case InternetServer: return QStringLiteral("AIS");
-    default: return QStringLiteral("Unknown");
+    case 0:
+        return QStringLiteral("Empty");
+    case RemoteServer:
+        return QStringLiteral("Remote");
+    case LocalServer:
+        return QStringLiteral("Local");
+    case RemoteServer | LocalServer:
+        return QStringLiteral("Remote and Local");
+    case InternetServer:
+        return QStringLiteral("AIS");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
-unsigned ServerTypesFromContype(int contype)
+unsigned serverTypesFromContype(int contype)
 {
     const int low = contype & 0xFF;
     return low < 8 ? (1u << low) : 0u;
 }
 
-Engine EngineFor(unsigned serverTypes) { return serverTypes == LocalServer ? Engine::Sqlite : Engine::Postgres; }
+Engine engineFor(unsigned serverTypes)
+{
+    return serverTypes == LocalServer ? Engine::Sqlite : Engine::Postgres;
+}
 
-DataSettings ReadDataSettings(const QString &programFolder, const QString &iniText)
+DataSettings readDataSettings(const QString &programFolder, const QString &iniText)
 {
     DataSettings s;
-    s.ProgramPath = withTrailingSeparator(programFolder);
-    s.ProgramPathUnc = s.ProgramPath;
-    const QString sep = separatorOf(s.ProgramPath);
-    s.InstallRoot = replaceFirst(s.ProgramPath, sep + QStringLiteral("Program") + sep, sep);
+    s.programPath = withTrailingSeparator(programFolder);
+    s.programPathUnc = s.programPath;
+    const QString sep = separatorOf(s.programPath);
+    s.installRoot = replaceFirst(s.programPath, sep + QStringLiteral("Program") + sep, sep);
 
     const IniFile ini = IniFile::fromText(iniText);
-    s.ServerTypes = ServerTypesFromContype(ini.integer(Server, QStringLiteral("CONTYPE"), 0));
-    s.CompressionMode = ini.integer(Server, QStringLiteral("COMPRESSION"), 3);
-    s.UsePaths = ini.integer(Server, QStringLiteral("USE"), 1) != 0;
+    s.serverTypes = serverTypesFromContype(ini.integer(Server, QStringLiteral("CONTYPE"), 0));
+    s.compressionMode = ini.integer(Server, QStringLiteral("COMPRESSION"), 3);
+    s.usePaths = ini.integer(Server, QStringLiteral("USE"), 1) != 0;
 
-    const QString defData = s.ProgramPathUnc + QStringLiteral("Data");
-    const QString defHelp = s.ProgramPathUnc + QStringLiteral("Help");
-    const QString defReports = s.ProgramPathUnc + QStringLiteral("Reports");
-    const QString defUsers = s.InstallRoot + QStringLiteral("Users");
-    const QString defHtml = s.ProgramPathUnc + QStringLiteral("Html");
-    if (s.UsePaths) {
-        s.DataPath = ReadIniPath(ini, Paths, QStringLiteral("DATA"), defData);
-        s.HelpPath = ReadIniPath(ini, Paths, QStringLiteral("HELP"), defHelp);
-        s.ReportsPath = ReadIniPath(ini, Paths, QStringLiteral("REPORTS"), defReports);
-        s.UsersPath = ReadIniPath(ini, Paths, QStringLiteral("USER"), defUsers);
-        s.HtmlPath = ReadIniPath(ini, Paths, QStringLiteral("HTML"), defHtml);
+    const QString defData = s.programPathUnc + QStringLiteral("Data");
+    const QString defHelp = s.programPathUnc + QStringLiteral("Help");
+    const QString defReports = s.programPathUnc + QStringLiteral("Reports");
+    const QString defUsers = s.installRoot + QStringLiteral("Users");
+    const QString defHtml = s.programPathUnc + QStringLiteral("Html");
+    if (s.usePaths) {
+        s.dataPath = readIniPath(ini, Paths, QStringLiteral("DATA"), defData);
+        s.helpPath = readIniPath(ini, Paths, QStringLiteral("HELP"), defHelp);
+        s.reportsPath = readIniPath(ini, Paths, QStringLiteral("REPORTS"), defReports);
+        s.usersPath = readIniPath(ini, Paths, QStringLiteral("USER"), defUsers);
+        s.htmlPath = readIniPath(ini, Paths, QStringLiteral("HTML"), defHtml);
     } else {
-        s.DataPath = defData;
-        s.HelpPath = defHelp;
-        s.ReportsPath = defReports;
-        s.UsersPath = defUsers;
-        s.HtmlPath = defHtml;
+        s.dataPath = defData;
+        s.helpPath = defHelp;
+        s.reportsPath = defReports;
+        s.usersPath = defUsers;
+        s.htmlPath = defHtml;
     }
 
-    s.DownloadPath = replaceFirst(s.ProgramPathUnc, QStringLiteral("program"), QStringLiteral("download"));
-    s.BackupPath = s.DownloadPath + QStringLiteral("backup") + sep;
-    s.RestorePath = s.DownloadPath + QStringLiteral("restore") + sep;
+    s.downloadPath = replaceFirst(s.programPathUnc, QStringLiteral("program"), QStringLiteral("download"));
+    s.backupPath = s.downloadPath + QStringLiteral("backup") + sep;
+    s.restorePath = s.downloadPath + QStringLiteral("restore") + sep;
     return s;
 }
 
-TDBS::TDBS(Prompt &prompt) : prompt_(prompt) {}
+Database::Database(Prompt &prompt) : prompt_(prompt) {}
 
-TDBS::~TDBS() { DataModuleDestroy(); }
+Database::~Database()
+{
+    dataModuleDestroy();
+}
 
-bool TDBS::OpenINI(const QString &programFolder)
+bool Database::openINI(const QString &programFolder)
 {
     const QString folder = withTrailingSeparator(QFileInfo(programFolder).absoluteFilePath());
     if (QFileInfo::exists(folder + QStringLiteral("Data/Lock.Out"))) {
@@ -122,24 +134,24 @@ bool TDBS::OpenINI(const QString &programFolder)
     }
     QFile f(iniPath);
     const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    settings_ = ReadDataSettings(folder, text);
+    settings_ = readDataSettings(folder, text);
     return true;
 }
 
-TDBS::CreateResult TDBS::DataModuleCreate(const QString &programFolder)
+Database::CreateResult Database::dataModuleCreate(const QString &programFolder)
 {
     const QString folder = withTrailingSeparator(QFileInfo(programFolder).absoluteFilePath());
     if (QFileInfo::exists(folder + QStringLiteral("Data/Lock.Out"))) {
-        OpenINI(programFolder);
+        openINI(programFolder);
         return CreateResult::LockedOut;
     }
-    if (!OpenINI(programFolder))
+    if (!openINI(programFolder))
         return CreateResult::NoDataIni;
-    for (const QString &path : {settings_.DownloadPath, settings_.BackupPath, settings_.RestorePath}) {
+    for (const QString &path : {settings_.downloadPath, settings_.backupPath, settings_.restorePath}) {
         if (!QFileInfo::exists(path))
             QDir().mkdir(path); // one level only; a missing parent is skipped silently
     }
-    if (!connected() && !ConnectToData(settings_.DataPath))
+    if (!connected() && !connectToData(settings_.dataPath))
         return CreateResult::NotConnected;
     try {
         openTables();
@@ -150,25 +162,25 @@ TDBS::CreateResult TDBS::DataModuleCreate(const QString &programFolder)
     return CreateResult::Ready;
 }
 
-bool TDBS::ConnectToData(const QString &path)
+bool Database::connectToData(const QString &path)
 {
-    DataModuleDestroy();
+    dataModuleDestroy();
     try {
-        if ((settings_.ServerTypes & (RemoteServer | LocalServer | InternetServer)) == 0 ||
-            (settings_.ServerTypes & ~unsigned(RemoteServer | LocalServer | InternetServer)) != 0)
+        if ((settings_.serverTypes & (RemoteServer | LocalServer | InternetServer)) == 0 ||
+            (settings_.serverTypes & ~unsigned(RemoteServer | LocalServer | InternetServer)) != 0)
             throw DatabaseError(QStringLiteral("The server type is not supported."));
-        connection_ = Connection::open(path, EngineFor(settings_.ServerTypes), settings_.CompressionMode);
+        connection_ = Connection::open(path, engineFor(settings_.serverTypes), settings_.compressionMode);
         return true;
     } catch (const DatabaseError &e) {
         // The path is shown as written; a PostgreSQL path never carries a password (it is refused).
         prompt_.error(QStringLiteral("Error with connection to server.") + CR + QStringLiteral("Server Type: ") +
-                      ServerTypeName(settings_.ServerTypes) + CR + QStringLiteral("Path: ") + path + CR +
+                      serverTypeName(settings_.serverTypes) + CR + QStringLiteral("Path: ") + path + CR +
                       e.engineText());
         return false;
     }
 }
 
-void TDBS::openTables()
+void Database::openTables()
 {
     Connection &c = *connection_;
     auto make = [&c](const char *name, const char *order = nullptr) {
@@ -191,7 +203,7 @@ void TDBS::openTables()
     tblDDT = make("al3data/ddt.adt", "al3codevalue");
 }
 
-void TDBS::DataModuleDestroy()
+void Database::dataModuleDestroy()
 {
     for (auto *t : {&tblElements, &tblAl3Settings, &tblCInfo, &tblData, &tblNAICCodes, &tblCarrierUmbrellas,
                     &tblCodeDefs, &tblAl3Paths, &tblAl3Sessions, &tblCodes, &tblDDT})

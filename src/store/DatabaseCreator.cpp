@@ -20,9 +20,10 @@ void ensureSqliteFiles(const QString &dataPath)
 {
     QDir folder(dataPath);
     if (!folder.mkpath(QStringLiteral("al3data")))
-        throw DatabaseError(QStringLiteral("Cannot create the data folder %1.").arg(QDir::toNativeSeparators(dataPath)));
-    for (const QString &file : {folder.filePath(QStringLiteral("kav3.sqlite")),
-                                folder.filePath(QStringLiteral("al3data/al3data.sqlite"))}) {
+        throw DatabaseError(
+            QStringLiteral("Cannot create the data folder %1.").arg(QDir::toNativeSeparators(dataPath)));
+    for (const QString &file :
+         {folder.filePath(QStringLiteral("kav3.sqlite")), folder.filePath(QStringLiteral("al3data/al3data.sqlite"))}) {
         if (QFile::exists(file))
             continue;
         const QString name = QUuid::createUuid().toString();
@@ -41,7 +42,7 @@ void ensureSqliteFiles(const QString &dataPath)
 QStringList existing(Connection &c)
 {
     QStringList found;
-    for (const auto &t : Schema()) {
+    for (const auto &t : schema()) {
         QString sql;
         if (c.engine() == Engine::Postgres)
             sql = QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' and "
@@ -58,7 +59,7 @@ QStringList existing(Connection &c)
 
 } // namespace
 
-QStringList ExistingTables(const QString &dataPath, Engine engine)
+QStringList existingTables(const QString &dataPath, Engine engine)
 {
     if (engine == Engine::Sqlite && !QFile::exists(QDir(dataPath).filePath(QStringLiteral("kav3.sqlite"))))
         return {};
@@ -66,7 +67,7 @@ QStringList ExistingTables(const QString &dataPath, Engine engine)
     return existing(*c);
 }
 
-void CreateDatabase(const QString &dataPath, Engine engine)
+void createDatabase(const QString &dataPath, Engine engine)
 {
     if (engine == Engine::Sqlite)
         ensureSqliteFiles(dataPath);
@@ -76,7 +77,7 @@ void CreateDatabase(const QString &dataPath, Engine engine)
         throw DatabaseError(QStringLiteral("The database already has its tables (%1); nothing was changed.")
                                 .arg(found.join(QStringLiteral(", "))));
     Transaction tx(*c);
-    for (const QString &statement : CreateSchemaStatements(engine))
+    for (const QString &statement : createSchemaStatements(engine))
         c->execute(statement);
     tx.commit();
 }

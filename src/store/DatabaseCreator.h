@@ -8,12 +8,12 @@
 namespace al3 {
 
 // Tables of the schema that already exist in the database at dataPath.
-QStringList ExistingTables(const QString &dataPath, Engine engine);
+QStringList existingTables(const QString &dataPath, Engine engine);
 
 // Creates every table, its indexes and the counter rows on an empty database
 // (for SQLite the folder and files are made as well), all in one transaction.
 // Refuses, changing nothing, when any of the tables exists already: throws
 // DatabaseError saying which.
-void CreateDatabase(const QString &dataPath, Engine engine);
+void createDatabase(const QString &dataPath, Engine engine);
 
 } // namespace al3

@@ -3,7 +3,7 @@
 namespace al3 {
 
 DatabaseError::DatabaseError(const QString &engineText, const QString &statement)
-    : std::runtime_error(engineText.toStdString()), engineText_(engineText.left(600)), statement_(statement)
+    : Error(engineText), engineText_(engineText.left(600)), statement_(statement)
 {
 }
 

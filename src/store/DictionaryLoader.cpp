@@ -42,11 +42,16 @@ QVariant nullOf(ColumnType type)
 {
     switch (type) {
     case ColumnType::Integer:
-    case ColumnType::AutoInc: return QVariant(QMetaType::fromType<int>());
-    case ColumnType::Date: return QVariant(QMetaType::fromType<QDate>());
-    case ColumnType::Double: return QVariant(QMetaType::fromType<double>());
-    case ColumnType::Logical: return QVariant(QMetaType::fromType<bool>());
-    default: return QVariant(QMetaType::fromType<QString>());
+    case ColumnType::AutoInc:
+        return QVariant(QMetaType::fromType<int>());
+    case ColumnType::Date:
+        return QVariant(QMetaType::fromType<QDate>());
+    case ColumnType::Double:
+        return QVariant(QMetaType::fromType<double>());
+    case ColumnType::Logical:
+        return QVariant(QMetaType::fromType<bool>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
     }
 }
 
@@ -56,7 +61,7 @@ QVariant convertField(const ColumnDef &column, const QString &field, QString *er
     if (field.isEmpty())
         // An empty text is stored as '' (filters such as al3codevalue <> '' rely on it), other types as null.
         return column.type == ColumnType::Character || column.type == ColumnType::Memo ? QVariant(QStringLiteral(""))
-                                                                                        : nullOf(column.type);
+                                                                                       : nullOf(column.type);
     switch (column.type) {
     case ColumnType::Integer:
     case ColumnType::AutoInc: {
@@ -91,7 +96,8 @@ QVariant convertField(const ColumnDef &column, const QString &field, QString *er
         if (column.width > 0 && field.size() > column.width)
             *error = QStringLiteral("%1 \"%2\" is longer than %3 characters").arg(column.name, field).arg(column.width);
         return field;
-    case ColumnType::Memo: return field;
+    case ColumnType::Memo:
+        return field;
     }
     return field;
 }
@@ -102,8 +108,8 @@ bool DictionaryLoader::readFolder(const QString &folder)
 {
     const QDir dir(folder);
     bool found = false;
-    for (const auto &[table, fileName] : {std::pair{QStringLiteral("elements"), ElementsFile},
-                                          std::pair{QStringLiteral("ddt"), CodesFile}}) {
+    for (const auto &[table, fileName] :
+         {std::pair{QStringLiteral("elements"), ElementsFile}, std::pair{QStringLiteral("ddt"), CodesFile}}) {
         QFile file(dir.filePath(fileName));
         if (!file.exists())
             continue;
@@ -128,7 +134,7 @@ bool DictionaryLoader::readText(const QString &table, const QString &fileName, c
         return false;
     }
     target = ParsedTable{};
-    target.def = FindTable(table);
+    target.def = findTable(table);
     return parse(target, fileName, text);
 }
 
@@ -186,7 +192,8 @@ bool DictionaryLoader::parse(ParsedTable &table, const QString &fileName, const 
             continue;
         const QStringList fields = lines.at(i).split(separator);
         if (fields.size() != table.columns.size()) {
-            fail(lineNumber, QStringLiteral("%1 fields where the header names %2").arg(fields.size()).arg(table.columns.size()));
+            fail(lineNumber,
+                 QStringLiteral("%1 fields where the header names %2").arg(fields.size()).arg(table.columns.size()));
             continue;
         }
         QVariantList row;
@@ -218,7 +225,8 @@ bool DictionaryLoader::parse(ParsedTable &table, const QString &fileName, const 
         for (qsizetype k : keyAt)
             key += row.at(k).toString() + QChar(0x1F);
         if (const auto earlier = seen.constFind(key); earlier != seen.constEnd()) {
-            fail(lineNumber, QStringLiteral("repeats the %1 of line %2").arg(keyColumns(def.name).join(QStringLiteral(" and ")))
+            fail(lineNumber, QStringLiteral("repeats the %1 of line %2")
+                                 .arg(keyColumns(def.name).join(QStringLiteral(" and ")))
                                  .arg(earlier.value()));
             continue;
         }
@@ -241,8 +249,9 @@ void DictionaryLoader::insertRows(Connection &connection, const TableDef &def, c
         quoted << QLatin1Char('"') + column + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    const QString statement = QStringLiteral("insert into %1 (%2) values (%3)")
-                                  .arg(def.sqlName(), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement =
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(def.sqlName(), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     QSqlQuery query(connection.database());
     if (!query.prepare(connection.translate(statement)))
         throw DatabaseError(query.lastError().text(), statement);
@@ -268,8 +277,8 @@ void DictionaryLoader::load(Connection &connection) const
         // settings); a new code list must not wipe them.
         QHash<QString, QString> kept;
         QSqlQuery old(connection.database());
-        const QString select = QStringLiteral(
-            "select al3referenceid, al3codevalue, kav_code from al3data\\ddt where kav_code <> ''");
+        const QString select =
+            QStringLiteral("select al3referenceid, al3codevalue, kav_code from al3data\\ddt where kav_code <> ''");
         if (!old.exec(connection.translate(select)))
             throw DatabaseError(old.lastError().text(), select);
         while (old.next())
@@ -290,7 +299,8 @@ void DictionaryLoader::load(Connection &connection) const
             if (row.size() < columns.size())
                 row << QStringLiteral("");
             if (row.at(kavAt).toString().isEmpty())
-                row[kavAt] = kept.value(row.at(listAt).toString() + QChar(0x1F) + row.at(valueAt).toString(), QStringLiteral(""));
+                row[kavAt] = kept.value(row.at(listAt).toString() + QChar(0x1F) + row.at(valueAt).toString(),
+                                        QStringLiteral(""));
             rows << row;
         }
         connection.execute(QStringLiteral("delete from al3data\\ddt"));

@@ -5,7 +5,10 @@
 namespace al3 {
 
 namespace {
-QString keyOf(const QString &section, const QString &key) { return (section + QLatin1Char('/') + key).toLower(); }
+QString keyOf(const QString &section, const QString &key)
+{
+    return (section + QLatin1Char('/') + key).toLower();
+}
 } // namespace
 
 IniFile IniFile::fromText(const QString &text)

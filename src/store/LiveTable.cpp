@@ -11,9 +11,15 @@ namespace al3 {
 
 namespace {
 
-QString physicalName(const TableDef &t) { return t.own ? QStringLiteral("al3data.") + t.name : t.name; }
+QString physicalName(const TableDef &t)
+{
+    return t.own ? QStringLiteral("al3data.") + t.name : t.name;
+}
 
-QString quoted(const QString &column) { return QLatin1Char('"') + column + QLatin1Char('"'); }
+QString quoted(const QString &column)
+{
+    return QLatin1Char('"') + column + QLatin1Char('"');
+}
 
 QVariant storable(const ColumnDef &c, const QVariant &v)
 {
@@ -30,7 +36,7 @@ QVariant storable(const ColumnDef &c, const QVariant &v)
 
 } // namespace
 
-LiveTable::LiveTable(Connection &connection, const QString &table) : connection_(connection), def_(FindTable(table))
+LiveTable::LiveTable(Connection &connection, const QString &table) : connection_(connection), def_(findTable(table))
 {
     if (!def_)
         throw DatabaseError(QStringLiteral("Unknown table: %1").arg(table));
@@ -44,8 +50,14 @@ LiveTable::~LiveTable()
     }
 }
 
-void LiveTable::setFilter(const QString &condition) { filter_ = condition; }
-void LiveTable::setOrder(const QString &columns) { order_ = columns; }
+void LiveTable::setFilter(const QString &condition)
+{
+    filter_ = condition;
+}
+void LiveTable::setOrder(const QString &columns)
+{
+    order_ = columns;
+}
 
 QString LiveTable::selectStatement() const
 {
@@ -99,11 +111,28 @@ void LiveTable::refresh()
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldIndex, rowCount() - 1);
 }
 
-void LiveTable::first() { current_ = rows_.isEmpty() ? -1 : 0; }
-void LiveTable::next() { if (current_ < rowCount()) ++current_; }
-void LiveTable::prior() { if (current_ > 0) --current_; }
-void LiveTable::last() { current_ = rowCount() - 1; }
-void LiveTable::moveTo(int index) { current_ = qBound(-1, index, rowCount()); }
+void LiveTable::first()
+{
+    current_ = rows_.isEmpty() ? -1 : 0;
+}
+void LiveTable::next()
+{
+    if (current_ < rowCount())
+        ++current_;
+}
+void LiveTable::prior()
+{
+    if (current_ > 0)
+        --current_;
+}
+void LiveTable::last()
+{
+    current_ = rowCount() - 1;
+}
+void LiveTable::moveTo(int index)
+{
+    current_ = qBound(-1, index, rowCount());
+}
 
 bool LiveTable::locate(const QString &column, const QVariant &value, bool caseInsensitive, bool partial)
 {
@@ -126,7 +155,10 @@ QVariant LiveTable::value(const QString &column) const
     return eof() ? QVariant() : rows_.at(current_).value(column);
 }
 
-QString LiveTable::text(const QString &column) const { return value(column).toString(); }
+QString LiveTable::text(const QString &column) const
+{
+    return value(column).toString();
+}
 
 void LiveTable::setValue(const QString &column, const QVariant &value)
 {
@@ -246,10 +278,10 @@ void LiveTable::post()
             marks << QStringLiteral("?");
             binds << storable(c, editRecord_.value(c.name));
         }
-        sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(physicalName(*def_))
-                             : QStringLiteral("insert into %1 (%2) values (%3)")
-                                   .arg(physicalName(*def_), cols.join(QStringLiteral(", ")),
-                                        marks.join(QStringLiteral(", ")));
+        sql = cols.isEmpty()
+                  ? QStringLiteral("insert into %1 default values").arg(physicalName(*def_))
+                  : QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(physicalName(*def_), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         if (!autoKey.isEmpty())
             sql += QStringLiteral(" returning ") + quoted(autoKey);
     }

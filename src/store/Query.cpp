@@ -55,13 +55,34 @@ QVariant Query::value(const QString &column) const
     return query_.value(index);
 }
 
-QString Query::text(const QString &column) const { return value(column).toString(); }
-int Query::integer(const QString &column) const { return value(column).toInt(); }
-double Query::number(const QString &column) const { return value(column).toDouble(); }
-bool Query::logical(const QString &column) const { return value(column).toBool(); }
-QDate Query::date(const QString &column) const { return DateFromVariant(value(column)); }
-bool Query::isNull(const QString &column) const { return value(column).isNull(); }
-QSqlRecord Query::record() const { return query_.record(); }
+QString Query::text(const QString &column) const
+{
+    return value(column).toString();
+}
+int Query::integer(const QString &column) const
+{
+    return value(column).toInt();
+}
+double Query::number(const QString &column) const
+{
+    return value(column).toDouble();
+}
+bool Query::logical(const QString &column) const
+{
+    return value(column).toBool();
+}
+QDate Query::date(const QString &column) const
+{
+    return dateFromVariant(value(column));
+}
+bool Query::isNull(const QString &column) const
+{
+    return value(column).isNull();
+}
+QSqlRecord Query::record() const
+{
+    return query_.record();
+}
 
 int Query::recordCount()
 {
@@ -81,7 +102,7 @@ int Query::recordCount()
     return count;
 }
 
-QDate DateFromVariant(const QVariant &value)
+QDate dateFromVariant(const QVariant &value)
 {
     if (value.isNull())
         return {};
@@ -96,24 +117,33 @@ QDate DateFromVariant(const QVariant &value)
     return d;
 }
 
-std::unique_ptr<Query> CreateQuery(Connection &connection) { return std::make_unique<Query>(connection); }
+std::unique_ptr<Query> createQuery(Connection &connection)
+{
+    return std::make_unique<Query>(connection);
+}
 
-void FreeQuery(std::unique_ptr<Query> &query)
+void freeQuery(std::unique_ptr<Query> &query)
 {
     if (query)
         query->close();
     query.reset();
 }
 
-void OpenQuery(Query &query, const QString &select) { query.open(select); }
-void ExecuteSql(Query &query, const QString &statement) { query.execute(statement); }
+void openQuery(Query &query, const QString &select)
+{
+    query.open(select);
+}
+void executeSql(Query &query, const QString &statement)
+{
+    query.execute(statement);
+}
 
-void LoadCodeList(Query &query, int group)
+void loadCodeList(Query &query, int group)
 {
     query.open(QStringLiteral("select code from codes where groupid = %1 order by code").arg(group));
 }
 
-QString FetchInsuredAddressLine(Query &query, int transactionId)
+QString fetchInsuredAddressLine(Query &query, int transactionId)
 {
     query.open(QStringLiteral("select al3_line from al3data\\al3groups where transaction_id=%1 and \"group\"='9BIS'")
                    .arg(transactionId));

@@ -27,14 +27,14 @@ public:
     void next();
     // Values of the current row by column name (case-insensitive).
     QVariant value(const QString &column) const;
-    QString text(const QString &column) const;       // null -> ""
-    int integer(const QString &column) const;        // null -> 0
-    double number(const QString &column) const;      // null -> 0
-    bool logical(const QString &column) const;       // null -> false
-    QDate date(const QString &column) const;         // null -> invalid date
+    QString text(const QString &column) const;  // null -> ""
+    int integer(const QString &column) const;   // null -> 0
+    double number(const QString &column) const; // null -> 0
+    bool logical(const QString &column) const;  // null -> false
+    QDate date(const QString &column) const;    // null -> invalid date
     bool isNull(const QString &column) const;
     QSqlRecord record() const;
-    int recordCount();                               // rows of the open result
+    int recordCount(); // rows of the open result
 
     Connection &connection() const { return connection_; }
 
@@ -45,15 +45,15 @@ private:
 };
 
 // Dates come back from SQLite as ISO text and from PostgreSQL as dates.
-QDate DateFromVariant(const QVariant &value);
+QDate dateFromVariant(const QVariant &value);
 
-std::unique_ptr<Query> CreateQuery(Connection &connection);
-void FreeQuery(std::unique_ptr<Query> &query);
-void OpenQuery(Query &query, const QString &select);
-void ExecuteSql(Query &query, const QString &statement);
+std::unique_ptr<Query> createQuery(Connection &connection);
+void freeQuery(std::unique_ptr<Query> &query);
+void openQuery(Query &query, const QString &select);
+void executeSql(Query &query, const QString &statement);
 // select code from codes where groupid = n order by code
-void LoadCodeList(Query &query, int group);
+void loadCodeList(Query &query, int group);
 // The 9BIS record of the transaction, or empty.
-QString FetchInsuredAddressLine(Query &query, int transactionId);
+QString fetchInsuredAddressLine(Query &query, int transactionId);
 
 } // namespace al3

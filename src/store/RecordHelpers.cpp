@@ -1,9 +1,9 @@
 #include "store/RecordHelpers.h"
 
+#include "base/Prompt.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
-#include "store/Prompt.h"
 #include "store/RecordLocks.h"
 #include "store/Schema.h"
 
@@ -14,8 +14,7 @@ namespace al3 {
 
 namespace {
 
-template <typename Operation>
-bool guarded(const QString &message, Prompt &prompt, Operation operation)
+template <typename Operation> bool guarded(const QString &message, Prompt &prompt, Operation operation)
 {
     try {
         operation();
@@ -28,25 +27,25 @@ bool guarded(const QString &message, Prompt &prompt, Operation operation)
 
 } // namespace
 
-bool PostRecord(const QString &label, LiveTable &table, Prompt &prompt)
+bool postRecord(const QString &label, LiveTable &table, Prompt &prompt)
 {
     return guarded(QStringLiteral("Error posting to ") + label + QStringLiteral(" database."), prompt,
                    [&] { table.post(); });
 }
 
-bool AppendRecord(const QString &label, LiveTable &table, Prompt &prompt)
+bool appendRecord(const QString &label, LiveTable &table, Prompt &prompt)
 {
     return guarded(QStringLiteral("Error appending to ") + label + QStringLiteral(" database."), prompt,
                    [&] { table.append(); });
 }
 
-bool CancelRecord(const QString &label, LiveTable &table, Prompt &prompt)
+bool cancelRecord(const QString &label, LiveTable &table, Prompt &prompt)
 {
     return guarded(QStringLiteral("Error canceling ") + label + QStringLiteral(" database."), prompt,
                    [&] { table.cancel(); });
 }
 
-bool EditRecord(const QString &label, LiveTable &table, Prompt &prompt)
+bool editRecord(const QString &label, LiveTable &table, Prompt &prompt)
 {
     const QString message = QStringLiteral("Error editing ") + label + QStringLiteral(" database.");
     LockResult lock = LockResult::Acquired;
@@ -63,9 +62,9 @@ bool EditRecord(const QString &label, LiveTable &table, Prompt &prompt)
     return guarded(message, prompt, [&] { table.edit(); });
 }
 
-int NextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt)
+int nextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt)
 {
-    const TableDef *def = FindTable(table);
+    const TableDef *def = findTable(table);
     if (!def || !def->key.isEmpty() || !def->column(column) || def->column(column)->type != ColumnType::Integer)
         throw DatabaseError(QStringLiteral("%1 is not a counter of a one-row table.").arg(column), table);
     RecordLocks &locks = connection.locks();
@@ -98,13 +97,13 @@ int NextCounter(Connection &connection, const QString &column, const QString &ta
     return value;
 }
 
-int NextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
+int nextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
                     int limitMilliseconds)
 {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const int value = NextCounter(connection, column, table, prompt);
+        const int value = nextCounter(connection, column, table, prompt);
         if (value != -1)
             return value;
         if (waited.elapsed() > limitMilliseconds)

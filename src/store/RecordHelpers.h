@@ -10,20 +10,20 @@ class Prompt;
 
 // Record operations on a live table. Each returns true when it FAILED, after
 // showing its message ("Error posting to <label> database." and the engine text).
-bool PostRecord(const QString &label, LiveTable &table, Prompt &prompt);
-bool EditRecord(const QString &label, LiveTable &table, Prompt &prompt);
-bool AppendRecord(const QString &label, LiveTable &table, Prompt &prompt);
-bool CancelRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool postRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool editRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool appendRecord(const QString &label, LiveTable &table, Prompt &prompt);
+bool cancelRecord(const QString &label, LiveTable &table, Prompt &prompt);
 
 // Takes the next value of a counter column of a one-row table ("al3settings"
 // or "data") under the row's record lock. Returns -1 when another workstation
 // holds the row (silently) or the lock cannot be taken (after "Error locking
 // Data table."). Other engine errors are thrown as DatabaseError.
-int NextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt);
+int nextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt);
 
-// Repeats NextCounter with a short pause until it gives a value; throws
+// Repeats nextCounter with a short pause until it gives a value; throws
 // DatabaseError naming the counter when the row stays locked past the limit.
-int NextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
+int nextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
                     int limitMilliseconds = 30000);
 
 } // namespace al3

@@ -7,9 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSysInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +21,10 @@ namespace {
 
 std::atomic<int> g_leaseSeconds{30 * 60};
 
-QString lockKeyOf(const QString &table, const QString &key) { return table.toLower() + QLatin1Char(':') + key; }
+QString lockKeyOf(const QString &table, const QString &key)
+{
+    return table.toLower() + QLatin1Char(':') + key;
+}
 
 bool processAlive(qint64 pid)
 {
@@ -49,10 +52,19 @@ QSqlQuery run(Connection &c, const QString &sql, const QVariantList &binds = {})
 
 RecordLocks::RecordLocks(Connection &connection) : connection_(connection) {}
 
-RecordLocks::~RecordLocks() { releaseAll(); }
+RecordLocks::~RecordLocks()
+{
+    releaseAll();
+}
 
-void RecordLocks::setLeaseSeconds(int seconds) { g_leaseSeconds = seconds; }
-int RecordLocks::leaseSeconds() { return g_leaseSeconds; }
+void RecordLocks::setLeaseSeconds(int seconds)
+{
+    g_leaseSeconds = seconds;
+}
+int RecordLocks::leaseSeconds()
+{
+    return g_leaseSeconds;
+}
 
 bool RecordLocks::holds(const QString &table, const QString &key) const
 {
@@ -83,15 +95,15 @@ LockResult RecordLocks::tryLock(const QString &table, const QString &key)
 bool RecordLocks::takeSqlite(const QString &lockKey)
 {
     const QString table = QStringLiteral("al3data.") + QLatin1String(LockTableName);
-    const QString insert = QStringLiteral("insert into %1 (lock_key, owner, host, pid, taken_at) values (?, ?, ?, ?, ?) "
-                                          "on conflict (lock_key) do nothing")
-                               .arg(table);
+    const QString insert =
+        QStringLiteral("insert into %1 (lock_key, owner, host, pid, taken_at) values (?, ?, ?, ?, ?) "
+                       "on conflict (lock_key) do nothing")
+            .arg(table);
     const QString host = QSysInfo::machineHostName();
     const qint64 pid = QCoreApplication::applicationPid();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        QSqlQuery q = run(connection_, insert,
-                          {lockKey, connection_.ownerId(), host, pid, now.toString(Qt::ISODate)});
+        QSqlQuery q = run(connection_, insert, {lockKey, connection_.ownerId(), host, pid, now.toString(Qt::ISODate)});
         if (q.numRowsAffected() == 1)
             return true;
         QSqlQuery holder =
@@ -108,7 +120,8 @@ bool RecordLocks::takeSqlite(const QString &lockKey)
         if (!deadOwner && !leaseOver)
             return false;
         // Take over the stale lock, but only if it is still the row we judged.
-        run(connection_, QStringLiteral("delete from %1 where lock_key = ? and owner = ?").arg(table), {lockKey, owner});
+        run(connection_, QStringLiteral("delete from %1 where lock_key = ? and owner = ?").arg(table),
+            {lockKey, owner});
     }
     return false;
 }

@@ -6,111 +6,254 @@ namespace al3 {
 
 namespace {
 
-ColumnDef I(const char *n) { return {QLatin1String(n), ColumnType::Integer}; }
-ColumnDef A(const char *n) { return {QLatin1String(n), ColumnType::AutoInc}; }
-ColumnDef C(const char *n, int w = 0) { return {QLatin1String(n), ColumnType::Character, w}; }
-ColumnDef M(const char *n) { return {QLatin1String(n), ColumnType::Memo}; }
-ColumnDef L(const char *n) { return {QLatin1String(n), ColumnType::Logical}; }
-ColumnDef D(const char *n) { return {QLatin1String(n), ColumnType::Date}; }
-ColumnDef F(const char *n) { return {QLatin1String(n), ColumnType::Double}; }
-IndexDef X(const char *n, const char *e) { return {QLatin1String(n), QLatin1String(e)}; }
+ColumnDef I(const char *n)
+{
+    return {QLatin1String(n), ColumnType::Integer};
+}
+ColumnDef A(const char *n)
+{
+    return {QLatin1String(n), ColumnType::AutoInc};
+}
+ColumnDef C(const char *n, int w = 0)
+{
+    return {QLatin1String(n), ColumnType::Character, w};
+}
+ColumnDef M(const char *n)
+{
+    return {QLatin1String(n), ColumnType::Memo};
+}
+ColumnDef L(const char *n)
+{
+    return {QLatin1String(n), ColumnType::Logical};
+}
+ColumnDef D(const char *n)
+{
+    return {QLatin1String(n), ColumnType::Date};
+}
+ColumnDef F(const char *n)
+{
+    return {QLatin1String(n), ColumnType::Double};
+}
+IndexDef X(const char *n, const char *e)
+{
+    return {QLatin1String(n), QLatin1String(e)};
+}
 
 std::vector<TableDef> buildSchema()
 {
     std::vector<TableDef> t;
-    t.push_back({QStringLiteral("al3settings"), true,
+    t.push_back({QStringLiteral("al3settings"),
+                 true,
                  {I("session_id"), I("transaction_id"), I("group_id"), C("ivans_path", 255), L("auto_download"),
                   L("use_carrier_rights"), L("use_directory_rights")},
-                 {}, {}});
-    t.push_back({QStringLiteral("al3sessions"), true,
+                 {},
+                 {}});
+    t.push_back({QStringLiteral("al3sessions"),
+                 true,
                  {I("session_id"), I("import_by"), D("session_date"), M("session_files")},
                  {QStringLiteral("session_id")},
                  {X("al3sessions_id", "session_id")}});
-    t.push_back({QStringLiteral("al3paths"), true,
+    t.push_back({QStringLiteral("al3paths"),
+                 true,
                  {A("id"), C("path", 255), C("path_description", 100)},
-                 {QStringLiteral("id")}, {}});
-    t.push_back({QStringLiteral("al3rights"), true,
+                 {QStringLiteral("id")},
+                 {}});
+    t.push_back({QStringLiteral("al3rights"),
+                 true,
                  {A("id"), I("user_id"), I("link_id"), I("link_type")},
                  {QStringLiteral("id")},
                  {X("al3rights_user", "user_id, link_type")}});
-    t.push_back({QStringLiteral("al3transactions"), true,
-                 {I("transaction_id"), C("message_address", 18), C("line", 5), C("type", 1), C("transaction_type", 3),
-                  I("import_by"), I("path_id"), I("session_id"), D("import_date"), D("transaction_date"),
-                  D("transaction_effective_date"), L("assigned"), L("active"), L("current"), M("al3_line"),
-                  L("sync_flag"), C("keyfield_search", 120), C("company_insured_id", 30), C("agency_insured_id", 30),
-                  C("naic", 6), C("policy_number", 25), C("policy_number_masked", 25), C("policy_number_raw", 25),
-                  C("lob_code", 5), C("lob_subcode", 4), F("premium"), F("premium_quoted"), F("premium_commission"),
-                  C("npn", 9), D("origin_date"), D("period_start_date"), D("period_end_date"),
-                  C("termination_reason", 2), C("special_id", 9), I("assigned_to")},
-                 {QStringLiteral("transaction_id")},
-                 {X("al3transactions_id", "transaction_id"), X("al3transactions_policy", "policy_number"),
-                  X("al3transactions_session", "session_id"), X("al3transactions_naic", "naic"),
-                  X("al3transactions_keyfield", "keyfield_search"),
-                  X("al3transactions_open", "\"current\", assigned")}});
-    t.push_back({QStringLiteral("al3groups"), true,
-                 {I("transaction_id"), I("group_id"), C("message_address", 18), C("group", 4), C("table", 1), I("level"),
-                  I("iteration"), C("parent_group", 4), C("parent_table", 1), I("parent_level"), I("parent_iteration"),
-                  M("al3_line")},
+    t.push_back(
+        {QStringLiteral("al3transactions"),
+         true,
+         {I("transaction_id"),
+          C("message_address", 18),
+          C("line", 5),
+          C("type", 1),
+          C("transaction_type", 3),
+          I("import_by"),
+          I("path_id"),
+          I("session_id"),
+          D("import_date"),
+          D("transaction_date"),
+          D("transaction_effective_date"),
+          L("assigned"),
+          L("active"),
+          L("current"),
+          M("al3_line"),
+          L("sync_flag"),
+          C("keyfield_search", 120),
+          C("company_insured_id", 30),
+          C("agency_insured_id", 30),
+          C("naic", 6),
+          C("policy_number", 25),
+          C("policy_number_masked", 25),
+          C("policy_number_raw", 25),
+          C("lob_code", 5),
+          C("lob_subcode", 4),
+          F("premium"),
+          F("premium_quoted"),
+          F("premium_commission"),
+          C("npn", 9),
+          D("origin_date"),
+          D("period_start_date"),
+          D("period_end_date"),
+          C("termination_reason", 2),
+          C("special_id", 9),
+          I("assigned_to")},
+         {QStringLiteral("transaction_id")},
+         {X("al3transactions_id", "transaction_id"), X("al3transactions_policy", "policy_number"),
+          X("al3transactions_session", "session_id"), X("al3transactions_naic", "naic"),
+          X("al3transactions_keyfield", "keyfield_search"), X("al3transactions_open", "\"current\", assigned")}});
+    t.push_back({QStringLiteral("al3groups"),
+                 true,
+                 {I("transaction_id"), I("group_id"), C("message_address", 18), C("group", 4), C("table", 1),
+                  I("level"), I("iteration"), C("parent_group", 4), C("parent_table", 1), I("parent_level"),
+                  I("parent_iteration"), M("al3_line")},
                  {QStringLiteral("group_id")},
                  {X("al3groups_id", "group_id"), X("al3groups_transaction", "transaction_id, \"group\"")}});
-    t.push_back({QStringLiteral("elements"), true,
-                 {C("header1", 10), I("header2"), C("header3", 10), C("referenceid", 10), I("standardnumber"),
-                  I("version"), C("revision", 10), C("al3group", 10), I("element"), I("al3length"), C("class", 10),
-                  C("datatype", 10), C("presence", 10), M("description"), I("start"), I("groupversionnum"),
-                  C("reservedforfutureuse", 10), C("groupelement", 10), D("effectivedate"), D("expirationdate"),
-                  I("stdconcat"), C("groupandlength", 10), C("groupandgroupversionnum", 10), C("concat1", 30)},
+    t.push_back({QStringLiteral("elements"),
+                 true,
+                 {C("header1", 10),
+                  I("header2"),
+                  C("header3", 10),
+                  C("referenceid", 10),
+                  I("standardnumber"),
+                  I("version"),
+                  C("revision", 10),
+                  C("al3group", 10),
+                  I("element"),
+                  I("al3length"),
+                  C("class", 10),
+                  C("datatype", 10),
+                  C("presence", 10),
+                  M("description"),
+                  I("start"),
+                  I("groupversionnum"),
+                  C("reservedforfutureuse", 10),
+                  C("groupelement", 10),
+                  D("effectivedate"),
+                  D("expirationdate"),
+                  I("stdconcat"),
+                  C("groupandlength", 10),
+                  C("groupandgroupversionnum", 10),
+                  C("concat1", 30)},
                  {QStringLiteral("al3group"), QStringLiteral("element")},
                  {X("elements_element", "element"), X("elements_al3length", "al3length"), X("elements_start", "start"),
                   X("elements_al3group", "al3group"), X("elements_referenceid", "referenceid"),
                   X("al3groupandelement", "al3group, element")}});
-    t.push_back({QStringLiteral("ddt"), true,
+    t.push_back({QStringLiteral("ddt"),
+                 true,
                  {C("al3referenceid", 10), C("al3codevalue", 20), C("al3codedescription", 200), C("kav_code", 30)},
                  {QStringLiteral("al3referenceid"), QStringLiteral("al3codevalue")},
                  {X("ddt_code", "al3referenceid, al3codevalue"), X("ddt_value", "al3codevalue")}});
-    t.push_back({QStringLiteral("al3codedefs"), true,
+    t.push_back({QStringLiteral("al3codedefs"),
+                 true,
                  {C("naic_code", 6), C("al3_code", 20), C("carrier_code", 100)},
                  {QStringLiteral("naic_code"), QStringLiteral("al3_code")},
                  {X("al3codedefs_code", "naic_code, al3_code")}});
-    t.push_back({QStringLiteral("cinfo"), false,
-                 {I("id"), I("groupid"), C("keyfield", 50), L("line"), C("company", 50), C("prefix", 5),
-                  C("lastname", 20), C("firstname", 20), C("mi", 1), C("sufix", 5), C("address1", 35),
-                  C("address2", 35), C("city", 30), C("state", 2), C("zip", 9), C("country", 30), C("homephone", 10),
-                  C("workphone1", 10), C("workext1", 10), C("workphone2", 10), C("workext2", 10), C("faxphone", 10),
-                  C("mobilephone", 10), C("otherphone", 10), C("email", 100), C("web", 100), C("comment1", 60),
-                  C("comment2", 60), C("salutation", 60), C("status1", 10), C("status2", 10), C("status3", 10),
-                  C("status4", 10), C("status5", 10), C("status6", 10), C("agentcode", 30), L("active"), L("warning"),
-                  L("mailto"), D("clientsince"), I("userid"), I("entryid"), D("entrydate"), I("changeid"),
-                  D("changedate"), C("specialid", 50), C("relationship", 20), L("primary"), I("linkto"),
-                  C("title", 40), C("ssn", 9), D("dob"), D("anvdate"), I("gender"), C("dlno", 30), D("dlissued"),
-                  D("dlexpired"), C("employer", 50), I("yearsofemp"), C("refby", 50), C("preins1", 50),
-                  C("preins2", 50), C("preins3", 50), L("ira"), M("note"), C("county", 25), C("fidn", 9),
+    t.push_back({QStringLiteral("cinfo"),
+                 false,
+                 {I("id"),
+                  I("groupid"),
+                  C("keyfield", 50),
+                  L("line"),
+                  C("company", 50),
+                  C("prefix", 5),
+                  C("lastname", 20),
+                  C("firstname", 20),
+                  C("mi", 1),
+                  C("sufix", 5),
+                  C("address1", 35),
+                  C("address2", 35),
+                  C("city", 30),
+                  C("state", 2),
+                  C("zip", 9),
+                  C("country", 30),
+                  C("homephone", 10),
+                  C("workphone1", 10),
+                  C("workext1", 10),
+                  C("workphone2", 10),
+                  C("workext2", 10),
+                  C("faxphone", 10),
+                  C("mobilephone", 10),
+                  C("otherphone", 10),
+                  C("email", 100),
+                  C("web", 100),
+                  C("comment1", 60),
+                  C("comment2", 60),
+                  C("salutation", 60),
+                  C("status1", 10),
+                  C("status2", 10),
+                  C("status3", 10),
+                  C("status4", 10),
+                  C("status5", 10),
+                  C("status6", 10),
+                  C("agentcode", 30),
+                  L("active"),
+                  L("warning"),
+                  L("mailto"),
+                  D("clientsince"),
+                  I("userid"),
+                  I("entryid"),
+                  D("entrydate"),
+                  I("changeid"),
+                  D("changedate"),
+                  C("specialid", 50),
+                  C("relationship", 20),
+                  L("primary"),
+                  I("linkto"),
+                  C("title", 40),
+                  C("ssn", 9),
+                  D("dob"),
+                  D("anvdate"),
+                  I("gender"),
+                  C("dlno", 30),
+                  D("dlissued"),
+                  D("dlexpired"),
+                  C("employer", 50),
+                  I("yearsofemp"),
+                  C("refby", 50),
+                  C("preins1", 50),
+                  C("preins2", 50),
+                  C("preins3", 50),
+                  L("ira"),
+                  M("note"),
+                  C("county", 25),
+                  C("fidn", 9),
                   C("sic", 9)},
                  {QStringLiteral("id")},
                  {X("cinfo_id", "id"), X("cinfo_groupid", "groupid"), X("cinfo_keyfield", "keyfield"),
                   X("cinfo_contact", "groupid, keyfield"), X("cinfo_lastname", "lastname"),
                   X("cinfo_company", "company"), X("cinfo_zip", "zip"), X("cinfo_homephone", "homephone")}});
-    t.push_back({QStringLiteral("cpolicy"), false,
-                 {A("id"), I("groupid"), C("policyno", 30), C("company", 60), C("type", 30), L("active"), F("premium"),
-                  F("quotedpremium"), D("periodstart"), D("periodend"), D("termdate"), C("termreason", 100),
-                  C("naic", 6), C("al3id", 25), C("al3company", 18), C("al3line", 5), I("entryid"), D("entrydate"),
-                  I("changeid"), D("changedate"), L("haspending")},
-                 {QStringLiteral("id")},
-                 {X("cpolicy_groupid", "groupid, periodend"), X("cpolicy_al3id", "trim(al3id)"),
-                  X("cpolicy_al3id_exact", "al3id"), X("cpolicy_naic", "naic")}});
-    t.push_back({QStringLiteral("naiccodes"), false,
+    t.push_back(
+        {QStringLiteral("cpolicy"),
+         false,
+         {A("id"),       I("groupid"),       C("policyno", 30),   C("company", 60), C("type", 30), L("active"),
+          F("premium"),  F("quotedpremium"), D("periodstart"),    D("periodend"),   D("termdate"), C("termreason", 100),
+          C("naic", 6),  C("al3id", 25),     C("al3company", 18), C("al3line", 5),  I("entryid"),  D("entrydate"),
+          I("changeid"), D("changedate"),    L("haspending")},
+         {QStringLiteral("id")},
+         {X("cpolicy_groupid", "groupid, periodend"), X("cpolicy_al3id", "trim(al3id)"),
+          X("cpolicy_al3id_exact", "al3id"), X("cpolicy_naic", "naic")}});
+    t.push_back({QStringLiteral("naiccodes"),
+                 false,
                  {C("naic_code", 6), C("al3_company_name", 60), C("kav_company_name", 60), C("policy_mask", 25),
                   C("base_policy_mask", 25), I("remove_last"), I("umbrella_id")},
                  {QStringLiteral("naic_code")},
                  {X("naiccodes_code", "naic_code")}});
-    t.push_back({QStringLiteral("carrierumbrellas"), false,
+    t.push_back({QStringLiteral("carrierumbrellas"),
+                 false,
                  {I("id"), C("kav_umbrella_name", 60), C("message_address", 18)},
                  {QStringLiteral("id")},
                  {X("carrierumbrellas_name", "kav_umbrella_name"), X("carrierumbrellas_address", "message_address")}});
-    t.push_back({QStringLiteral("codes"), false,
+    t.push_back({QStringLiteral("codes"),
+                 false,
                  {I("groupid"), C("code", 60)},
                  {QStringLiteral("groupid"), QStringLiteral("code")},
                  {X("codes_code", "code"), X("codes_group", "groupid, code")}});
-    t.push_back({QStringLiteral("users"), false,
+    t.push_back({QStringLiteral("users"),
+                 false,
                  {I("id"), C("keyfield", 60), C("loginname", 30), C("password", 60)},
                  {QStringLiteral("id")},
                  {X("users_login", "loginname")}});
@@ -122,24 +265,32 @@ QString columnType(const ColumnDef &c, Engine engine)
 {
     const bool pg = engine == Engine::Postgres;
     switch (c.type) {
-    case ColumnType::Integer: return QStringLiteral("integer");
+    case ColumnType::Integer:
+        return QStringLiteral("integer");
     case ColumnType::AutoInc:
         return pg ? QStringLiteral("serial primary key") : QStringLiteral("integer primary key autoincrement");
     case ColumnType::Character:
         return c.width > 0 ? QStringLiteral("varchar(%1)").arg(c.width) : QStringLiteral("text");
-    case ColumnType::Memo: return QStringLiteral("text");
-    case ColumnType::Logical: return QStringLiteral("boolean");
-    case ColumnType::Date: return QStringLiteral("date");
-    case ColumnType::Double: return pg ? QStringLiteral("double precision") : QStringLiteral("double");
+    case ColumnType::Memo:
+        return QStringLiteral("text");
+    case ColumnType::Logical:
+        return QStringLiteral("boolean");
+    case ColumnType::Date:
+        return QStringLiteral("date");
+    case ColumnType::Double:
+        return pg ? QStringLiteral("double precision") : QStringLiteral("double");
     }
     return {};
 }
 
-QString qualified(const TableDef &t, const QString &name) { return t.own ? QStringLiteral("al3data.") + name : name; }
+QString qualified(const TableDef &t, const QString &name)
+{
+    return t.own ? QStringLiteral("al3data.") + name : name;
+}
 
 // The first text after every text that starts with `prefix`, in code point
 // order; empty when there is none to give.
-QString PrefixUpperBound(const QString &prefix)
+QString prefixUpperBound(const QString &prefix)
 {
     QList<uint> points = prefix.toUcs4();
     if (points.isEmpty())
@@ -156,23 +307,27 @@ QString PrefixUpperBound(const QString &prefix)
 
 } // namespace
 
-QString PolicynoContainsCandidates(Engine engine, const QString &number)
+QString policynoContainsCandidates(Engine engine, const QString &number)
 {
     if (engine == Engine::Sqlite)
-        return QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ")
-               + QuoteSql(QLatin1Char('%') + number + QLatin1Char('%'));
+        return QStringLiteral("select rowid from cpolicy_policyno_fts where policyno like ") +
+               quoteSql(QLatin1Char('%') + number + QLatin1Char('%'));
     // PostgreSQL: the suffixes that start with the number.
     const QString prefix = number.toUpper();
-    if (prefix.isEmpty() || prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_'))
-        || prefix.contains(QLatin1Char('\\')))
+    if (prefix.isEmpty() || prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_')) ||
+        prefix.contains(QLatin1Char('\\')))
         return {};
-    QString select = QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ") + QuoteSql(prefix);
-    if (const QString bound = PrefixUpperBound(prefix); !bound.isEmpty())
-        select += QStringLiteral(" and suffix < ") + QuoteSql(bound);
+    QString select =
+        QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ") + quoteSql(prefix);
+    if (const QString bound = prefixUpperBound(prefix); !bound.isEmpty())
+        select += QStringLiteral(" and suffix < ") + quoteSql(bound);
     return select;
 }
 
-QString TableDef::sqlName() const { return own ? QStringLiteral("al3data\\") + name : name; }
+QString TableDef::sqlName() const
+{
+    return own ? QStringLiteral("al3data\\") + name : name;
+}
 
 const ColumnDef *TableDef::column(const QString &columnName) const
 {
@@ -182,13 +337,13 @@ const ColumnDef *TableDef::column(const QString &columnName) const
     return nullptr;
 }
 
-const std::vector<TableDef> &Schema()
+const std::vector<TableDef> &schema()
 {
     static const std::vector<TableDef> schema = buildSchema();
     return schema;
 }
 
-const TableDef *FindTable(const QString &name)
+const TableDef *findTable(const QString &name)
 {
     QString bare = name.trimmed().toLower();
     bare.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -198,20 +353,20 @@ const TableDef *FindTable(const QString &name)
         bare = bare.mid(slash + 1);
     if (const qsizetype dot = bare.lastIndexOf(QLatin1Char('.')); dot >= 0)
         bare = bare.mid(dot + 1);
-    for (const auto &t : Schema())
+    for (const auto &t : schema())
         if (t.name == bare)
             return &t;
     return nullptr;
 }
 
-QStringList CreateSchemaStatements(Engine engine)
+QStringList createSchemaStatements(Engine engine)
 {
     const bool pg = engine == Engine::Postgres;
     QStringList out;
     if (pg) {
         out << QStringLiteral("create schema if not exists al3data");
     }
-    for (const auto &t : Schema()) {
+    for (const auto &t : schema()) {
         QStringList cols;
         for (const auto &c : t.columns)
             cols << QLatin1Char('"') + c.name + QStringLiteral("\" ") + columnType(c, engine);

@@ -11,9 +11,9 @@ namespace al3 {
 enum class ColumnType { Integer, AutoInc, Character, Memo, Logical, Date, Double };
 
 struct ColumnDef {
-    QString name;     // lower case, as stored
+    QString name; // lower case, as stored
     ColumnType type;
-    int width = 0;    // Character only; 0 for an unbounded text
+    int width = 0; // Character only; 0 for an unbounded text
 };
 
 struct IndexDef {
@@ -22,10 +22,10 @@ struct IndexDef {
 };
 
 struct TableDef {
-    QString name;        // e.g. "al3transactions"
-    bool own;            // true: lives in al3data; false: a host table
+    QString name; // e.g. "al3transactions"
+    bool own;     // true: lives in al3data; false: a host table
     std::vector<ColumnDef> columns;
-    QStringList key;     // columns that identify a row; empty for one-row tables
+    QStringList key; // columns that identify a row; empty for one-row tables
     std::vector<IndexDef> indexes;
 
     // "al3data\al3transactions" or "cinfo": how statements of the program name it.
@@ -34,19 +34,19 @@ struct TableDef {
 };
 
 // Every table the program reads or writes, in creation order.
-const std::vector<TableDef> &Schema();
-const TableDef *FindTable(const QString &name); // "al3data\x", "al3data/x.adt", "x"
+const std::vector<TableDef> &schema();
+const TableDef *findTable(const QString &name); // "al3data\x", "al3data/x.adt", "x"
 
 // Statements that create the tables, their indexes and the counter rows on an
 // empty database, in the engine's dialect.
-QStringList CreateSchemaStatements(Engine engine);
+QStringList createSchemaStatements(Engine engine);
 
 // A select of the ids of the cpolicy rows whose trimmed policyno may contain
 // `number` (letter case ignored), served by the engine's policy number index
-// that CreateSchemaStatements makes: a superset of the exact matches, to be
+// that createSchemaStatements makes: a superset of the exact matches, to be
 // combined with the exact condition. Empty when the index cannot serve the
 // number (a LIKE wildcard or backslash in it on PostgreSQL).
-QString PolicynoContainsCandidates(Engine engine, const QString &number);
+QString policynoContainsCandidates(Engine engine, const QString &number);
 
 // Name of the table holding record locks on the local engine.
 inline constexpr const char *LockTableName = "al3locks";

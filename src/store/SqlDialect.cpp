@@ -8,7 +8,10 @@ namespace al3 {
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // Reads a single-quoted literal starting at `pos` (on the opening quote);
 // returns the index just past the closing quote and the literal's value.
@@ -56,7 +59,7 @@ QString dateLiteral(const QString &text, Engine engine, const QString &statement
 
 } // namespace
 
-QString TranslateSql(const QString &statement, Engine engine)
+QString translateSql(const QString &statement, Engine engine)
 {
     QString out;
     out.reserve(statement.size() + 16);
@@ -126,8 +129,8 @@ QString TranslateSql(const QString &statement, Engine engine)
             } else {
                 out += word;
             }
-            afterSelect = (firstWord && lower == QLatin1String("select")) ||
-                          (afterSelect && lower == QLatin1String("distinct"));
+            afterSelect =
+                (firstWord && lower == QLatin1String("select")) || (afterSelect && lower == QLatin1String("distinct"));
             firstWord = false;
             continue;
         }

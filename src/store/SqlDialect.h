@@ -14,6 +14,6 @@ enum class Engine { Sqlite, Postgres };
 //   like                  -> ilike on PostgreSQL, so matching ignores letter case on both
 // The inside of string literals is never changed. Throws DatabaseError on a
 // date escape that holds no valid date.
-QString TranslateSql(const QString &statement, Engine engine);
+QString translateSql(const QString &statement, Engine engine);
 
 } // namespace al3

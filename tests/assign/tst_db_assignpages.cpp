@@ -2,8 +2,8 @@
 #include "TestDatabase.h"
 #include "assign/AssignList.h"
 #include "assign/AssignmentEngine.h"
-#include "assign/HtmlBuilder.h"
 #include "assign/PolicyTable.h"
+#include "html/HtmlBuilder.h"
 #include "store/Query.h"
 
 #include <QtTest>
@@ -16,25 +16,25 @@ namespace {
 const QString HtmlFolder = QStringLiteral("/agency/Html");
 
 // n candidates with transaction ids 1..n, ordered by their insured's name.
-void AddCandidates(Connection &c, int n)
+void addCandidates(Connection &c, int n)
 {
-    AddCarrier(c, QStringLiteral("11111"), QStringLiteral("Acme <Mutual> & 'Co'"), QString());
-    AddCode(c, QStringLiteral("CBPUR"), QStringLiteral("RWL"), QStringLiteral("Renewal"));
+    addCarrier(c, QStringLiteral("11111"), QStringLiteral("Acme <Mutual> & 'Co'"), QString());
+    addCode(c, QStringLiteral("CBPUR"), QStringLiteral("RWL"), QStringLiteral("Renewal"));
     for (int i = 1; i <= n; ++i) {
         Txn t;
         t.id = i;
         t.policy = QStringLiteral("POL<%1>").arg(i);
         t.keyfield = QStringLiteral("Insured %1").arg(i, 3, 10, QLatin1Char('0'));
-        AddTransaction(c, t);
+        addTransaction(c, t);
     }
 }
 
-void BuildList(Connection &c, TAssignList &list)
+void buildList(Connection &c, AssignList &list)
 {
     Query candidates(c);
     Query lookup(c);
-    OpenUnassignedTransactions(candidates, 0, false, false);
-    list.BuildUnassigned(candidates, lookup);
+    openUnassignedTransactions(candidates, 0, false, false);
+    list.buildUnassigned(candidates, lookup);
 }
 
 } // namespace
@@ -48,33 +48,32 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddCandidates(c, 2);
+        addCandidates(c, 2);
         Txn noPurpose;
         noPurpose.id = 3;
         noPurpose.policy = QStringLiteral("P3");
         noPurpose.keyfield = QStringLiteral("O'Hara & <Sons>");
         noPurpose.transactionType = QStringLiteral("ZZZ");
-        AddTransaction(c, noPurpose);
-        TAssignList list(HtmlFolder);
-        BuildList(c, list);
+        addTransaction(c, noPurpose);
+        AssignList list(HtmlFolder);
+        buildList(c, list);
         QCOMPARE(list.count(), 3);
 
-        const TAssignObject &first = list.at(0);
-        QVERIFY(!first.Assigned);
-        QCOMPARE(first.TransactionId, 1);
-        QCOMPARE(first.ClientId, -1);
-        QCOMPARE(first.PolicyCell,
+        const AssignObject &first = list.at(0);
+        QVERIFY(!first.assigned);
+        QCOMPARE(first.transactionId, 1);
+        QCOMPARE(first.clientId, -1);
+        QCOMPARE(first.policyCell,
                  QStringLiteral("<a href=\"A~0~1~0\">POL&lt;1&gt;</a><br>&nbsp;- Acme &lt;Mutual&gt; &amp; &#39;Co&#39;"
                                 "<br>&nbsp;- HOME<br>&nbsp;- Renewal"));
-        QCOMPARE(first.ClientCell,
-                 QStringLiteral("<a href=\"C~0~1~-1\">NEW</a>") + LinkSeparator()
-                     + QStringLiteral("<a href=\"C~0~1~0\">ASSIGN</a>"));
-        QVERIFY(first.NewPolicyCell.isEmpty());
-        QVERIFY(first.PolicyTable.isEmpty());
+        QCOMPARE(first.clientCell, QStringLiteral("<a href=\"C~0~1~-1\">NEW</a>") + linkSeparator() +
+                                       QStringLiteral("<a href=\"C~0~1~0\">ASSIGN</a>"));
+        QVERIFY(first.newPolicyCell.isEmpty());
+        QVERIFY(first.policyTable.isEmpty());
         // A type without a description leaves the purpose line empty.
-        QVERIFY(list.at(2).PolicyCell.endsWith(QStringLiteral("<br>&nbsp;- ")));
+        QVERIFY(list.at(2).policyCell.endsWith(QStringLiteral("<br>&nbsp;- ")));
         // The insured's name is escaped when the page is rendered.
-        list.RefreshHTML(1, 10);
+        list.refreshHTML(1, 10);
         QVERIFY(list.pageText().contains(QStringLiteral("O&#39;Hara &amp; &lt;Sons&gt;")));
         QVERIFY(!list.pageText().contains(QStringLiteral("<Sons>")));
     }
@@ -88,10 +87,10 @@ private slots:
         QTest::addColumn<QList<int>>("shownIndexes");
         QTest::addColumn<bool>("firstShaded");
         QTest::newRow("no candidates") << 0 << 10 << 1 << 1 << QList<int>{} << false;
-        QTest::newRow("20 at 10: two pages") << 20 << 10 << 11 << 2 << QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}
-                                             << true;
-        QTest::newRow("25 at 10: third page holds 21 to 25") << 25 << 10 << 21 << 3 << QList<int>{20, 21, 22, 23, 24}
-                                                             << true;
+        QTest::newRow("20 at 10: two pages")
+            << 20 << 10 << 11 << 2 << QList<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19} << true;
+        QTest::newRow("25 at 10: third page holds 21 to 25")
+            << 25 << 10 << 21 << 3 << QList<int>{20, 21, 22, 23, 24} << true;
         QTest::newRow("27 at 25: second page starts unshaded") << 27 << 25 << 26 << 2 << QList<int>{25, 26} << false;
     }
     void paging()
@@ -104,22 +103,23 @@ private slots:
         QFETCH(bool, firstShaded);
         TestDatabase db;
         Connection &c = db.connection();
-        AddCandidates(c, rows);
-        TAssignList list(HtmlFolder);
-        BuildList(c, list);
+        addCandidates(c, rows);
+        AssignList list(HtmlFolder);
+        buildList(c, list);
         QCOMPARE(list.count(), rows);
 
-        list.SetRowsPerPage(perPage);
-        const QString links = *list.UnassignedTag(QStringLiteral("pagelink"));
+        list.setRowsPerPage(perPage);
+        const QString links = *list.unassignedTag(QStringLiteral("pagelink"));
         QCOMPARE(links.count(QStringLiteral("<a href=\"G~")), pageLinks);
         const int lastStart = perPage * (pageLinks - 1) + 1;
-        QVERIFY(links.contains(QStringLiteral("<a href=\"G~%1~%2~%3\">Page_%3</a>").arg(lastStart).arg(perPage).arg(pageLinks)));
+        QVERIFY(links.contains(
+            QStringLiteral("<a href=\"G~%1~%2~%3\">Page_%3</a>").arg(lastStart).arg(perPage).arg(pageLinks)));
 
-        const QString page = list.RefreshHTML(firstRow, perPage);
-        QCOMPARE(*list.UnassignedTag(QStringLiteral("unassigned")), page);
+        const QString page = list.refreshHTML(firstRow, perPage);
+        QCOMPARE(*list.unassignedTag(QStringLiteral("unassigned")), page);
         QCOMPARE(page.count(QStringLiteral("<tr>")) - page.count(QStringLiteral("<table")), shownIndexes.size());
         for (int index : shownIndexes)
-            QVERIFY2(page.contains(QStringLiteral("\"A~%1~%2~0\"").arg(index).arg(list.at(index).TransactionId)),
+            QVERIFY2(page.contains(QStringLiteral("\"A~%1~%2~0\"").arg(index).arg(list.at(index).transactionId)),
                      qPrintable(QString::number(index)));
         if (!shownIndexes.isEmpty())
             QCOMPARE(page.startsWith(QStringLiteral("<tr><td bgcolor=\"#E8E8E8\">")), firstShaded);
@@ -127,7 +127,7 @@ private slots:
             QVERIFY(page.isEmpty());
 
         // A new page size starts again at the first row.
-        list.SetRowsPerPage(50);
+        list.setRowsPerPage(50);
         QCOMPARE(list.firstRow(), 1);
     }
 
@@ -135,31 +135,32 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddCandidates(c, 1);
-        AddPolicy(c, 70, QStringLiteral(" B-2<x> "), QString(), QDate(2026, 1, 1), false,
-                  QStringLiteral("Zed & Co"), QStringLiteral("AUTO"));
-        const int active = AddPolicy(c, 70, QStringLiteral("A-1"), QString(), QDate(2026, 1, 1), true,
+        addCandidates(c, 1);
+        addPolicy(c, 70, QStringLiteral(" B-2<x> "), QString(), QDate(2026, 1, 1), false, QStringLiteral("Zed & Co"),
+                  QStringLiteral("AUTO"));
+        const int active = addPolicy(c, 70, QStringLiteral("A-1"), QString(), QDate(2026, 1, 1), true,
                                      QStringLiteral("Able"), QStringLiteral("HO"));
-        AddPolicy(c, 70, QStringLiteral("LINKED"), QStringLiteral("AL3NUMBER"));
-        AddPolicy(c, 71, QStringLiteral("OTHER CLIENT"));
-        TAssignList list(HtmlFolder);
-        BuildList(c, list);
+        addPolicy(c, 70, QStringLiteral("LINKED"), QStringLiteral("AL3NUMBER"));
+        addPolicy(c, 71, QStringLiteral("OTHER CLIENT"));
+        AssignList list(HtmlFolder);
+        buildList(c, list);
         Query q(c);
 
         // Client chosen: its name replaces ASSIGN.
-        QVERIFY(list.UpdateUnassignedClientLink(0, 1, QStringLiteral("Smith & <Jones>"), 70));
-        QCOMPARE(list.at(0).ClientId, 70);
-        QCOMPARE(list.at(0).ClientCell, QStringLiteral("<a href=\"C~0~1~-1\">NEW</a>") + LinkSeparator()
-                     + QStringLiteral("<a href=\"C~0~1~70\">Smith &amp; &lt;Jones&gt;</a>"));
-        QVERIFY(!list.UpdateUnassignedClientLink(0, 2, QStringLiteral("wrong transaction"), 71));
-        QVERIFY(!list.UpdateUnassignedClientLink(5, 1, QStringLiteral("no such row"), 71));
+        QVERIFY(list.updateUnassignedClientLink(0, 1, QStringLiteral("Smith & <Jones>"), 70));
+        QCOMPARE(list.at(0).clientId, 70);
+        QCOMPARE(list.at(0).clientCell, QStringLiteral("<a href=\"C~0~1~-1\">NEW</a>") + linkSeparator() +
+                                            QStringLiteral("<a href=\"C~0~1~70\">Smith &amp; &lt;Jones&gt;</a>"));
+        QVERIFY(!list.updateUnassignedClientLink(0, 2, QStringLiteral("wrong transaction"), 71));
+        QVERIFY(!list.updateUnassignedClientLink(5, 1, QStringLiteral("no such row"), 71));
 
         // Its policies without an AL3 number, ordered by company, type and number.
-        QVERIFY(list.BuildUnassignedPolicyLinks(q, 0, 1, 70));
-        QCOMPARE(list.at(0).NewPolicyCell, QStringLiteral("<a href=\"NP~0~1~70\">NEW</a>") + LinkSeparator());
-        QCOMPARE(list.at(0).PolicyTable.size(), 1);
-        const QString table = list.at(0).PolicyTable.first();
-        QVERIFY(table.startsWith(QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" border=\"0\">")));
+        QVERIFY(list.buildUnassignedPolicyLinks(q, 0, 1, 70));
+        QCOMPARE(list.at(0).newPolicyCell, QStringLiteral("<a href=\"NP~0~1~70\">NEW</a>") + linkSeparator());
+        QCOMPARE(list.at(0).policyTable.size(), 1);
+        const QString table = list.at(0).policyTable.first();
+        QVERIFY(table.startsWith(
+            QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" border=\"0\">")));
         QVERIFY(table.endsWith(QStringLiteral("</table>")));
         QCOMPARE(table.count(QStringLiteral("<tr>")), 2);
         QVERIFY(!table.contains(QStringLiteral("LINKED")));
@@ -170,25 +171,25 @@ private slots:
         QVERIFY(table.contains(QStringLiteral("<td width=\"100\">Zed &amp; Co</td><td width=\"100\">AUTO</td>")));
         QVERIFY(table.indexOf(QStringLiteral("active.gif")) < able);
         QVERIFY(table.indexOf(QStringLiteral("terminiated.gif")) > able);
-        QVERIFY(table.contains(BuildStatusImage(HtmlFolder, true)));
+        QVERIFY(table.contains(buildStatusImage(HtmlFolder, true)));
 
         // Client 0 empties both cells.
-        QVERIFY(list.BuildUnassignedPolicyLinks(q, 0, 1, 0));
-        QVERIFY(list.at(0).PolicyTable.isEmpty());
-        QVERIFY(list.at(0).NewPolicyCell.isEmpty());
+        QVERIFY(list.buildUnassignedPolicyLinks(q, 0, 1, 0));
+        QVERIFY(list.at(0).policyTable.isEmpty());
+        QVERIFY(list.at(0).newPolicyCell.isEmpty());
 
         // Assigned: the links give way, the transaction link stays.
-        const QString policyCell = list.at(0).PolicyCell;
-        QVERIFY(list.MarkAssigned(0));
-        QVERIFY(list.at(0).Assigned);
-        QCOMPARE(list.at(0).ClientCell, QStringLiteral("Assigned"));
-        QVERIFY(list.at(0).NewPolicyCell.isEmpty());
-        QCOMPARE(list.at(0).PolicyTable, QStringList{QStringLiteral("Assigned")});
-        QCOMPARE(list.at(0).PolicyCell, policyCell);
-        QVERIFY(!list.UpdateUnassignedClientLink(0, 1, QStringLiteral("again"), 70));
-        QVERIFY(!list.BuildUnassignedPolicyLinks(q, 0, 1, 70));
-        const QString page = list.RefreshHTML(1, 10);
-        QCOMPARE(page, BuildTableRow(0, {policyCell, QStringLiteral("Insured 001"), QStringLiteral("Assigned"),
+        const QString policyCell = list.at(0).policyCell;
+        QVERIFY(list.markAssigned(0));
+        QVERIFY(list.at(0).assigned);
+        QCOMPARE(list.at(0).clientCell, QStringLiteral("Assigned"));
+        QVERIFY(list.at(0).newPolicyCell.isEmpty());
+        QCOMPARE(list.at(0).policyTable, QStringList{QStringLiteral("Assigned")});
+        QCOMPARE(list.at(0).policyCell, policyCell);
+        QVERIFY(!list.updateUnassignedClientLink(0, 1, QStringLiteral("again"), 70));
+        QVERIFY(!list.buildUnassignedPolicyLinks(q, 0, 1, 70));
+        const QString page = list.refreshHTML(1, 10);
+        QCOMPARE(page, buildTableRow(0, {policyCell, QStringLiteral("Insured 001"), QStringLiteral("Assigned"),
                                          QString(), QStringLiteral("Assigned\r\n")}));
     }
 
@@ -196,11 +197,11 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddPolicy(c, 80, QStringLiteral("LINKED"), QStringLiteral("AL3"));
+        addPolicy(c, 80, QStringLiteral("LINKED"), QStringLiteral("AL3"));
         Query q(c);
-        OpenQuery(q, QStringLiteral("select id, policyno, company, \"type\", active from cpolicy where groupid=80 "
+        openQuery(q, QStringLiteral("select id, policyno, company, \"type\", active from cpolicy where groupid=80 "
                                     "and al3id is null"));
-        QCOMPARE(BuildPolicyTable(q, 3, 9, 80, HtmlFolder),
+        QCOMPARE(buildPolicyTable(q, 3, 9, 80, HtmlFolder),
                  QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"5\" border=\"0\"></table>"));
     }
 
@@ -208,21 +209,21 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddCandidates(c, 3);
-        TAssignList list(HtmlFolder);
+        addCandidates(c, 3);
+        AssignList list(HtmlFolder);
         const QString templateFile = QStringLiteral(AL3_SOURCE_DIR "/resources/html/unassigned.html");
-        QString page = list.ProduceUnassignedPage(templateFile);
+        QString page = list.produceUnassignedPage(templateFile);
         QVERIFY(!page.contains(QStringLiteral("<#")));
         QVERIFY(page.contains(QStringLiteral("<a href=\"G~1~10~1\">Page_1</a>")));
         QVERIFY(!page.contains(QStringLiteral("A~0~")));
 
-        BuildList(c, list);
+        buildList(c, list);
         QVERIFY(list.pageText().isEmpty()); // nothing rendered yet
-        list.RefreshHTML(1, 10);
-        page = list.ProduceUnassignedPage(templateFile);
+        list.refreshHTML(1, 10);
+        page = list.produceUnassignedPage(templateFile);
         QVERIFY(page.contains(QStringLiteral("<a href=\"A~2~3~0\">POL&lt;3&gt;</a>")));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 list.ProduceUnassignedPage(QStringLiteral(AL3_BINARY_DIR "/no-such-template.html")));
+                                 list.produceUnassignedPage(QStringLiteral(AL3_BINARY_DIR "/no-such-template.html")));
     }
 };
 

@@ -12,13 +12,13 @@ using namespace al3::test;
 
 namespace {
 
-QString IdentityRecord(const QString &years, const QString &title, const QString &ssn, const QString &dob8,
+QString identityRecord(const QString &years, const QString &title, const QString &ssn, const QString &dob8,
                        const QString &dob6)
 {
-    return Record(QStringLiteral("5ISI"), {{31, dob6}, {40, years}, {54, title}, {85, ssn}, {128, dob8}});
+    return record(QStringLiteral("5ISI"), {{31, dob6}, {40, years}, {54, title}, {85, ssn}, {128, dob8}});
 }
 
-QSqlRecord ClientRow(Connection &c, int id)
+QSqlRecord clientRow(Connection &c, int id)
 {
     QSqlQuery q(c.database());
     if (!q.exec(QStringLiteral("select * from cinfo where id=%1").arg(id)) || !q.next())
@@ -26,10 +26,11 @@ QSqlRecord ClientRow(Connection &c, int id)
     return q.record();
 }
 
-bool Flagged(Connection &c, int transactionId)
+bool isFlagged(Connection &c, int transactionId)
 {
-    return c.scalar(QStringLiteral("select sync_flag from al3data\\al3transactions where transaction_id=%1")
-                        .arg(transactionId))
+    return c
+        .scalar(
+            QStringLiteral("select sync_flag from al3data\\al3transactions where transaction_id=%1").arg(transactionId))
         .toBool();
 }
 
@@ -46,25 +47,49 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("withGroups");
         QTest::addColumn<QStringList>("expected"); // column=value pairs
-        QTest::newRow("person with suffix and initial")
-            << "P" << "Smith Jr, John Q " << true
-            << QStringList{"lastname=Smith", "sufix=Jr", "firstname=John", "salutation=John", "mi=Q",
-                           "keyfield=Smith Jr, John Q", "company=", "line=false", "homephone=2175551234",
-                           "workphone1=2175559876", "workphone2=", "address1=12 McDonald Ln", "address2=Apt 3",
-                           "city=Springfield", "state=IL", "zip=627011234", "country=USA", "yearsofemp=7",
-                           "title=OWNER", "ssn=123456789", "dob=04/12/1970"};
+        QTest::newRow("person with suffix and initial") << "P"
+                                                        << "Smith Jr, John Q " << true
+                                                        << QStringList{"lastname=Smith",
+                                                                       "sufix=Jr",
+                                                                       "firstname=John",
+                                                                       "salutation=John",
+                                                                       "mi=Q",
+                                                                       "keyfield=Smith Jr, John Q",
+                                                                       "company=",
+                                                                       "line=false",
+                                                                       "homephone=2175551234",
+                                                                       "workphone1=2175559876",
+                                                                       "workphone2=",
+                                                                       "address1=12 McDonald Ln",
+                                                                       "address2=Apt 3",
+                                                                       "city=Springfield",
+                                                                       "state=IL",
+                                                                       "zip=627011234",
+                                                                       "country=USA",
+                                                                       "yearsofemp=7",
+                                                                       "title=OWNER",
+                                                                       "ssn=123456789",
+                                                                       "dob=04/12/1970"};
         QTest::newRow("person without suffix and initial")
-            << "P" << "Smith, John " << false
-            << QStringList{"lastname=Smith", "sufix=", "mi=", "keyfield=Smith, John", "address1=", "country=",
-                           "homephone=", "dob="};
+            << "P"
+            << "Smith, John " << false
+            << QStringList{"lastname=Smith", "sufix=",   "mi=",        "keyfield=Smith, John",
+                           "address1=",      "country=", "homephone=", "dob="};
         QTest::newRow("long last name cut to the column, keyfield from the cut value")
-            << "P" << "Abcdefghijklmnopqrstuvwxyz, Ann " << false
+            << "P"
+            << "Abcdefghijklmnopqrstuvwxyz, Ann " << false
             << QStringList{"lastname=Abcdefghijklmnopqrst", "keyfield=Abcdefghijklmnopqrst, Ann"};
-        QTest::newRow("business")
-            << "C" << "Acme Widgets & Sons" << true
-            << QStringList{"company=Acme Widgets & Sons", "keyfield=Acme Widgets & Sons", "lastname=", "firstname=",
-                           "salutation=", "line=true", "homephone=", "workphone1=2175551234",
-                           "workphone2=2175559876"};
+        QTest::newRow("business") << "C"
+                                  << "Acme Widgets & Sons" << true
+                                  << QStringList{"company=Acme Widgets & Sons",
+                                                 "keyfield=Acme Widgets & Sons",
+                                                 "lastname=",
+                                                 "firstname=",
+                                                 "salutation=",
+                                                 "line=true",
+                                                 "homephone=",
+                                                 "workphone1=2175551234",
+                                                 "workphone2=2175559876"};
     }
     void fillClient()
     {
@@ -75,15 +100,17 @@ private slots:
         TestDatabase db;
         Connection &c = db.connection();
         if (withGroups) {
-            AddGroup(c, 1, 1, Record(QStringLiteral("5BIS"), {{31, QStringLiteral("SOMETHING ELSE")}}));
-            AddGroup(c, 1, 2, AddressRecord(QStringLiteral("12 MCDONALD LN"), QStringLiteral("APT 3"),
-                                            QStringLiteral("SPRINGFIELD"), QStringLiteral("IL"),
-                                            QStringLiteral("627011234"), QStringLiteral("(217)555-1234"),
-                                            QStringLiteral("217-555-9876 X5")));
-            AddGroup(c, 1, 3, IdentityRecord(QStringLiteral("07"), QStringLiteral("OWNER"),
-                                             QStringLiteral("123456789"), QStringLiteral("19700412"), QString()));
-            AddGroup(c, 1, 4, AddressRecord(QStringLiteral("SECOND ADDRESS"), QString(), QStringLiteral("X"),
-                                            QStringLiteral("XX"), QStringLiteral("1")));
+            addGroup(c, 1, 1, record(QStringLiteral("5BIS"), {{31, QStringLiteral("SOMETHING ELSE")}}));
+            addGroup(c, 1, 2,
+                     addressRecord(QStringLiteral("12 MCDONALD LN"), QStringLiteral("APT 3"),
+                                   QStringLiteral("SPRINGFIELD"), QStringLiteral("IL"), QStringLiteral("627011234"),
+                                   QStringLiteral("(217)555-1234"), QStringLiteral("217-555-9876 X5")));
+            addGroup(c, 1, 3,
+                     identityRecord(QStringLiteral("07"), QStringLiteral("OWNER"), QStringLiteral("123456789"),
+                                    QStringLiteral("19700412"), QString()));
+            addGroup(c, 1, 4,
+                     addressRecord(QStringLiteral("SECOND ADDRESS"), QString(), QStringLiteral("X"),
+                                   QStringLiteral("XX"), QStringLiteral("1")));
         }
         LiveTable client(c, QStringLiteral("cinfo"));
         client.open();
@@ -92,10 +119,10 @@ private slots:
         client.setValue(QStringLiteral("groupid"), 500);
         Query q(c);
         const QDateTime now(QDate(2026, 4, 1), QTime(10, 30));
-        FillClientFromTransaction(client, q, 1, 12, type, name, now);
+        fillClientFromTransaction(client, q, 1, 12, type, name, now);
         client.post();
 
-        const QSqlRecord r = ClientRow(c, 500);
+        const QSqlRecord r = clientRow(c, 500);
         QVERIFY(!r.isEmpty());
         for (const QString &pair : expected) {
             const QString column = pair.section(QLatin1Char('='), 0, 0);
@@ -103,7 +130,7 @@ private slots:
             const QVariant v = r.value(column);
             QString got = v.toString();
             if (column == QLatin1String("dob"))
-                got = DateFromVariant(v).toString(QStringLiteral("MM/dd/yyyy"));
+                got = dateFromVariant(v).toString(QStringLiteral("MM/dd/yyyy"));
             else if (column == QLatin1String("line"))
                 got = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
             QVERIFY2(got == want, qPrintable(column + QStringLiteral(": ") + got));
@@ -116,8 +143,8 @@ private slots:
         QCOMPARE(r.value("gender").toInt(), -1);
         for (const char *column : {"userid", "entryid", "changeid"})
             QCOMPARE(r.value(column).toInt(), 12);
-        QCOMPARE(DateFromVariant(r.value("entrydate")), QDate(2026, 4, 1));
-        QCOMPARE(DateFromVariant(r.value("changedate")), QDate(2026, 4, 1));
+        QCOMPARE(dateFromVariant(r.value("entrydate")), QDate(2026, 4, 1));
+        QCOMPARE(dateFromVariant(r.value("changedate")), QDate(2026, 4, 1));
         QVERIFY(r.value("clientsince").isNull());
     }
 
@@ -125,18 +152,18 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddGroup(c, 2, 1, IdentityRecord(QString(), QString(), QString(), QStringLiteral("00000000"),
-                                         QStringLiteral("850307")));
+        addGroup(c, 2, 1,
+                 identityRecord(QString(), QString(), QString(), QStringLiteral("00000000"), QStringLiteral("850307")));
         LiveTable client(c, QStringLiteral("cinfo"));
         client.open();
         client.append();
         client.setValue(QStringLiteral("id"), 501);
         Query q(c);
-        FillClientFromTransaction(client, q, 2, 1, QStringLiteral("P"), QStringLiteral("Doe, Jane "),
+        fillClientFromTransaction(client, q, 2, 1, QStringLiteral("P"), QStringLiteral("Doe, Jane "),
                                   QDateTime(QDate(2026, 4, 1), QTime()));
         client.post();
-        const QSqlRecord r = ClientRow(c, 501);
-        QCOMPARE(DateFromVariant(r.value("dob")), QDate(1985, 3, 7));
+        const QSqlRecord r = clientRow(c, 501);
+        QCOMPARE(dateFromVariant(r.value("dob")), QDate(1985, 3, 7));
         QVERIFY(r.value("yearsofemp").isNull());
     }
 
@@ -162,32 +189,33 @@ private slots:
         QFETCH(bool, flagged);
         TestDatabase db;
         Connection &c = db.connection();
-        AddClient(c, 20, QStringLiteral("Client"), client[0], client[1], client[2], client[3], client[4]);
+        addClient(c, 20, QStringLiteral("Client"), client[0], client[1], client[2], client[3], client[4]);
         Txn t;
         t.id = 1;
         t.policy = QStringLiteral("P1");
-        AddTransaction(c, t);
+        addTransaction(c, t);
         if (withAddress)
-            AddGroup(c, 1, 1, AddressRecord(insuredLine1, QString(), QStringLiteral("SPRINGFIELD"),
-                                            QStringLiteral("IL"), QStringLiteral("62701")));
-        CheckClientAddress(c, 20, 1);
-        QCOMPARE(Flagged(c, 1), flagged);
-        CheckClientAddress(c, -1, 1); // no such client: nothing changes
-        QCOMPARE(Flagged(c, 1), flagged);
+            addGroup(c, 1, 1,
+                     addressRecord(insuredLine1, QString(), QStringLiteral("SPRINGFIELD"), QStringLiteral("IL"),
+                                   QStringLiteral("62701")));
+        al3::checkClientAddress(c, 20, 1);
+        QCOMPARE(isFlagged(c, 1), flagged);
+        al3::checkClientAddress(c, -1, 1); // no such client: nothing changes
+        QCOMPARE(isFlagged(c, 1), flagged);
     }
 
     void confirmNewClientAddress()
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddClient(c, 30, QStringLiteral("Holder, Hal"), QStringLiteral("5 Elm St"), QString(),
+        addClient(c, 30, QStringLiteral("Holder, Hal"), QStringLiteral("5 Elm St"), QString(),
                   QStringLiteral("Springfield"), QStringLiteral("IL"), QStringLiteral("627011234"));
         Query q(c);
         RecordingPrompt prompt;
         prompt.answers = {false, true};
         const auto ask = [&](const char *city, const char *zip) {
-            return ConfirmNewClientAddress(q, prompt, QStringLiteral("5 Elm St"), QLatin1String(city),
-                                           QLatin1String(zip), QStringLiteral("IL"));
+            return al3::confirmNewClientAddress(q, prompt, QStringLiteral("5 Elm St"), QLatin1String(city),
+                                                QLatin1String(zip), QStringLiteral("IL"));
         };
         QVERIFY(!ask("Springfield", " 62701-1234"));
         QCOMPARE(prompt.questions,
@@ -205,28 +233,27 @@ private slots:
     {
         TestDatabase db;
         Connection &c = db.connection();
-        AddClient(c, 40, QStringLiteral("Mover, Mo"), QStringLiteral("Old Rd"), QString(), QStringLiteral("Oldtown"),
+        addClient(c, 40, QStringLiteral("Mover, Mo"), QStringLiteral("Old Rd"), QString(), QStringLiteral("Oldtown"),
                   QStringLiteral("IL"), QStringLiteral("60000"));
         for (int id : {1, 2}) {
             Txn t;
             t.id = id;
             t.policy = QStringLiteral("P%1").arg(id);
-            AddTransaction(c, t);
+            addTransaction(c, t);
         }
         c.execute(QStringLiteral("update al3data\\al3transactions set assigned=true, assigned_to=40"));
-        const QString record = AddressRecord(QStringLiteral("7 O'NEIL MCKAY RD"), QStringLiteral("UNIT II"),
-                                             QStringLiteral("NEWTOWN"), QStringLiteral("WI"),
-                                             QStringLiteral("53001"));
-        AddGroup(c, 1, 1, record);
-        AddGroup(c, 2, 2, record);
+        const QString record = addressRecord(QStringLiteral("7 O'NEIL MCKAY RD"), QStringLiteral("UNIT II"),
+                                             QStringLiteral("NEWTOWN"), QStringLiteral("WI"), QStringLiteral("53001"));
+        addGroup(c, 1, 1, record);
+        addGroup(c, 2, 2, record);
 
         Query q(c);
-        SetSyncFlag(q, -1, true);
-        QVERIFY(Flagged(c, 1) && Flagged(c, 2));
-        SetSyncFlag(q, 2, false);
-        QVERIFY(Flagged(c, 1) && !Flagged(c, 2));
+        setSyncFlag(q, -1, true);
+        QVERIFY(isFlagged(c, 1) && isFlagged(c, 2));
+        setSyncFlag(q, 2, false);
+        QVERIFY(isFlagged(c, 1) && !isFlagged(c, 2));
 
-        OpenAddressChanges(q);
+        openAddressChanges(q);
         QVERIFY(!q.eof());
         QCOMPARE(q.integer(QStringLiteral("transaction_id")), 1);
         QCOMPARE(q.integer(QStringLiteral("id")), 40);
@@ -235,16 +262,16 @@ private slots:
         q.next();
         QVERIFY(q.eof());
 
-        ApplyAddressChange(q, 40, 1, line, QStringLiteral("04/02/2026"), 8);
-        const QSqlRecord r = ClientRow(c, 40);
+        applyAddressChange(q, 40, 1, line, QStringLiteral("04/02/2026"), 8);
+        const QSqlRecord r = clientRow(c, 40);
         QCOMPARE(r.value("address1").toString(), QStringLiteral("7 O'Neil McKay Rd"));
         QCOMPARE(r.value("address2").toString(), QStringLiteral("Unit II"));
         QCOMPARE(r.value("city").toString(), QStringLiteral("Newtown"));
         QCOMPARE(r.value("state").toString(), QStringLiteral("WI"));
         QCOMPARE(r.value("zip").toString(), QStringLiteral("53001"));
         QCOMPARE(r.value("changeid").toInt(), 8);
-        QCOMPARE(DateFromVariant(r.value("changedate")), QDate(2026, 4, 2));
-        QVERIFY(!Flagged(c, 1));
+        QCOMPARE(dateFromVariant(r.value("changedate")), QDate(2026, 4, 2));
+        QVERIFY(!isFlagged(c, 1));
     }
 };
 

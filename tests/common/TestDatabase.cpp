@@ -16,7 +16,10 @@ namespace al3::test {
 
 namespace {
 
-QString adminUri() { return qEnvironmentVariable("AL3_TEST_PG_URI"); }
+QString adminUri()
+{
+    return qEnvironmentVariable("AL3_TEST_PG_URI");
+}
 
 QString withDatabase(const QString &uri, const QString &database)
 {
@@ -47,21 +50,21 @@ void adminExec(const QString &sql)
 
 } // namespace
 
-Engine TestEngine()
+Engine testEngine()
 {
     return qEnvironmentVariable("AL3_TEST_ENGINE") == QLatin1String("postgres") ? Engine::Postgres : Engine::Sqlite;
 }
 
-bool SkipEngine(QString *why)
+bool skipEngine(QString *why)
 {
-    if (TestEngine() == Engine::Postgres && adminUri().isEmpty()) {
+    if (testEngine() == Engine::Postgres && adminUri().isEmpty()) {
         *why = QStringLiteral("PostgreSQL run skipped: AL3_TEST_PG_URI is not set");
         return true;
     }
     return false;
 }
 
-TestDatabase::TestDatabase() : engine_(TestEngine())
+TestDatabase::TestDatabase() : engine_(testEngine())
 {
     if (engine_ == Engine::Postgres) {
         pgDatabase_ = QStringLiteral("al3test_%1_%2")
@@ -73,7 +76,7 @@ TestDatabase::TestDatabase() : engine_(TestEngine())
         dataPath_ = folder_.filePath(QStringLiteral("Data"));
     }
     try {
-        CreateDatabase(dataPath_, engine_);
+        createDatabase(dataPath_, engine_);
         connection_ = Connection::open(dataPath_, engine_);
     } catch (const DatabaseError &e) {
         throw std::runtime_error(e.message().toStdString());
@@ -91,6 +94,9 @@ TestDatabase::~TestDatabase()
     }
 }
 
-std::unique_ptr<Connection> TestDatabase::openAnother() const { return Connection::open(dataPath_, engine_); }
+std::unique_ptr<Connection> TestDatabase::openAnother() const
+{
+    return Connection::open(dataPath_, engine_);
+}
 
 } // namespace al3::test

@@ -11,9 +11,9 @@ namespace al3::test {
 // The engine a database test runs on: AL3_TEST_ENGINE=postgres selects
 // PostgreSQL at AL3_TEST_PG_URI (an administrative URI such as
 // postgresql://postgres@127.0.0.1:5433/postgres); anything else SQLite.
-Engine TestEngine();
+Engine testEngine();
 // True when the test must be skipped: PostgreSQL asked for but no server given.
-bool SkipEngine(QString *why);
+bool skipEngine(QString *why);
 
 // A fresh, empty database with every table, made for one test and dropped
 // afterwards. On SQLite it is a temporary data folder; on PostgreSQL a new
@@ -47,6 +47,6 @@ private:
 #define AL3_REQUIRE_ENGINE()                                                                                           \
     do {                                                                                                               \
         QString why_;                                                                                                  \
-        if (al3::test::SkipEngine(&why_))                                                                              \
+        if (al3::test::skipEngine(&why_))                                                                              \
             QSKIP(qPrintable(why_));                                                                                   \
     } while (false)

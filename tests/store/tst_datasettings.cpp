@@ -15,14 +15,22 @@ private slots:
         QTest::addColumn<QString>("download");
         QTest::addColumn<QString>("backup");
         QTest::addColumn<QString>("users");
-        QTest::newRow("network share") << R"(\\server\share\Agency\Program\)" << R"(\\server\share\Agency\download\)"
-                                       << R"(\\server\share\Agency\download\backup\)" << R"(\\server\share\Agency\Users)";
-        QTest::newRow("no program in path") << R"(C:\Agency\Bin\)" << R"(C:\Agency\Bin\)" << R"(C:\Agency\Bin\backup\)"
+        QTest::newRow("network share") << R"(\\server\share\Agency\Program\)"
+                                       << R"(\\server\share\Agency\download\)"
+                                       << R"(\\server\share\Agency\download\backup\)"
+                                       << R"(\\server\share\Agency\Users)";
+        QTest::newRow("no program in path") << R"(C:\Agency\Bin\)"
+                                            << R"(C:\Agency\Bin\)"
+                                            << R"(C:\Agency\Bin\backup\)"
                                             << R"(C:\Agency\Bin\Users)";
-        QTest::newRow("first occurrence only") << R"(C:\Programs\Agency\Program\)" << R"(C:\downloads\Agency\Program\)"
-                                               << R"(C:\downloads\Agency\Program\backup\)" << R"(C:\Programs\Agency\Users)";
-        QTest::newRow("unix install") << "/opt/agency/Program" << "/opt/agency/download/"
-                                      << "/opt/agency/download/backup/" << "/opt/agency/Users";
+        QTest::newRow("first occurrence only") << R"(C:\Programs\Agency\Program\)"
+                                               << R"(C:\downloads\Agency\Program\)"
+                                               << R"(C:\downloads\Agency\Program\backup\)"
+                                               << R"(C:\Programs\Agency\Users)";
+        QTest::newRow("unix install") << "/opt/agency/Program"
+                                      << "/opt/agency/download/"
+                                      << "/opt/agency/download/backup/"
+                                      << "/opt/agency/Users";
     }
     void folders()
     {
@@ -30,24 +38,24 @@ private slots:
         QFETCH(QString, download);
         QFETCH(QString, backup);
         QFETCH(QString, users);
-        const DataSettings s = ReadDataSettings(program, QString());
-        QCOMPARE(s.DownloadPath, download);
-        QCOMPARE(s.BackupPath, backup);
-        QCOMPARE(s.UsersPath, users);
+        const DataSettings s = readDataSettings(program, QString());
+        QCOMPARE(s.downloadPath, download);
+        QCOMPARE(s.backupPath, backup);
+        QCOMPARE(s.usersPath, users);
     }
     void iniValues()
     {
         const QString ini = QStringLiteral("[SERVER]\nCONTYPE=1\nCOMPRESSION=x2\n[PATHS]\nDATA=   \n"
                                            "HTML=\\\\srv\\a,b\\Html\nREPORTS=C:\\R\n");
-        const DataSettings s = ReadDataSettings(R"(C:\A\Program\)", ini);
-        QCOMPARE(s.ServerTypes, unsigned(LocalServer));
-        QCOMPARE(s.CompressionMode, 3); // not a whole number: the default
-        QCOMPARE(s.DataPath, QStringLiteral(R"(C:\A\Program\Data)")); // blank keeps the default
-        QCOMPARE(s.HtmlPath, QStringLiteral(R"(\\srv\a,b\Html)"));     // backslashes and commas as written
-        QCOMPARE(s.ReportsPath, QStringLiteral(R"(C:\R)"));
+        const DataSettings s = readDataSettings(R"(C:\A\Program\)", ini);
+        QCOMPARE(s.serverTypes, unsigned(LocalServer));
+        QCOMPARE(s.compressionMode, 3);                               // not a whole number: the default
+        QCOMPARE(s.dataPath, QStringLiteral(R"(C:\A\Program\Data)")); // blank keeps the default
+        QCOMPARE(s.htmlPath, QStringLiteral(R"(\\srv\a,b\Html)"));    // backslashes and commas as written
+        QCOMPARE(s.reportsPath, QStringLiteral(R"(C:\R)"));
         const DataSettings noPaths =
-            ReadDataSettings(R"(C:\A\Program\)", QStringLiteral("[SERVER]\nUSE=0\n[PATHS]\nREPORTS=C:\\R\n"));
-        QCOMPARE(noPaths.ReportsPath, QStringLiteral(R"(C:\A\Program\Reports)"));
+            readDataSettings(R"(C:\A\Program\)", QStringLiteral("[SERVER]\nUSE=0\n[PATHS]\nREPORTS=C:\\R\n"));
+        QCOMPARE(noPaths.reportsPath, QStringLiteral(R"(C:\A\Program\Reports)"));
     }
     void serverTypeNames_data()
     {
@@ -64,8 +72,8 @@ private slots:
     {
         QFETCH(int, contype);
         QFETCH(QString, name);
-        QCOMPARE(ServerTypeName(ServerTypesFromContype(contype)), name);
-        QCOMPARE(ServerTypeName(RemoteServer | LocalServer), QStringLiteral("Remote and Local"));
+        QCOMPARE(serverTypeName(serverTypesFromContype(contype)), name);
+        QCOMPARE(serverTypeName(RemoteServer | LocalServer), QStringLiteral("Remote and Local"));
     }
 
     void startUpRefusals()
@@ -75,8 +83,8 @@ private slots:
         QDir().mkpath(program + "/Data");
         {
             test::RecordingPrompt prompt;
-            TDBS dbs(prompt);
-            QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::NoDataIni);
+            Database dbs(prompt);
+            QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::NoDataIni);
             QCOMPARE(prompt.errors.size(), 1);
             QVERIFY(prompt.errors.first().startsWith("Data.INI file was not found.: \rPath:"));
             QVERIFY(prompt.errors.first().endsWith("\rKAV3 will not loaded."));
@@ -87,8 +95,8 @@ private slots:
         {
             // The lock-out test comes first: only its message, though Data.INI is missing too.
             test::RecordingPrompt prompt;
-            TDBS dbs(prompt);
-            QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::LockedOut);
+            Database dbs(prompt);
+            QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::LockedOut);
             QCOMPARE(prompt.all(), QStringList{"Sorry, No access to KAV3 at this time."});
         }
     }
@@ -102,8 +110,8 @@ private slots:
         ini.write("[SERVER]\nCONTYPE=1\n");
         ini.close();
         test::RecordingPrompt prompt;
-        TDBS dbs(prompt);
-        QCOMPARE(dbs.DataModuleCreate(program), TDBS::CreateResult::NotConnected);
+        Database dbs(prompt);
+        QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::NotConnected);
         QCOMPARE(prompt.errors.size(), 1);
         QVERIFY2(prompt.errors.first().startsWith("Error with connection to server.\rServer Type: Local\rPath: "),
                  qPrintable(prompt.errors.first()));

@@ -22,7 +22,10 @@ void writeFile(const QString &folder, const QString &name, const QByteArray &con
     file.write(content);
 }
 
-int count(Connection &c, const QString &sql) { return c.scalar(sql).toInt(); }
+int count(Connection &c, const QString &sql)
+{
+    return c.scalar(sql).toInt();
+}
 
 } // namespace
 
@@ -43,53 +46,59 @@ void TestDictionary::parsing_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("rows");       // rows read when the text is good
-    QTest::addColumn<QString>("error");  // expected start of the first error, empty when good
+    QTest::addColumn<int>("rows");      // rows read when the text is good
+    QTest::addColumn<QString>("error"); // expected start of the first error, empty when good
 
     const QByteArray elementsHeader = "AL3Group|Element|Start|AL3Length|Description|Class|DataType\n";
-    QTest::newRow("pipe separated")
-        << "elements" << elementsHeader + "5BPI|0|1|30|Policy Group||AN\n5BPI|01|31|25|Policy Number||AN\n" << 2 << "";
+    QTest::newRow("pipe separated") << "elements"
+                                    << elementsHeader +
+                                           "5BPI|0|1|30|Policy Group||AN\n5BPI|01|31|25|Policy Number||AN\n"
+                                    << 2 << "";
     QTest::newRow("tabs, any case and order, CR LF, BOM, blank lines")
         << "elements"
-        << QByteArray("\xEF\xBB\xBF" "description\tSTART\tal3length\telement\tal3group\r\n"
+        << QByteArray("\xEF\xBB\xBF"
+                      "description\tSTART\tal3length\telement\tal3group\r\n"
                       "Policy Number\t31\t25\t1\t5BPI\r\n\r\nPolicy | Group\t1\t30\t0\t5BPI\r\n")
         << 2 << "";
     QTest::newRow("codes, blank value and case-different values")
-        << "ddt" << QByteArray("AL3ReferenceID|AL3CodeValue|AL3CodeDescription|KAV_Code\n"
-                               "RTGCD|b|Not Applicable|\nRTGCD|B|Other|\nRTGCD||Empty|\n")
+        << "ddt"
+        << QByteArray("AL3ReferenceID|AL3CodeValue|AL3CodeDescription|KAV_Code\n"
+                      "RTGCD|b|Not Applicable|\nRTGCD|B|Other|\nRTGCD||Empty|\n")
         << 3 << "";
-    QTest::newRow("dates in both forms")
-        << "elements"
-        << elementsHeader.trimmed() + "|EffectiveDate\n5BPI|1|31|25|Policy Number||AN|2003-04-01\n"
-                                      "5BPI|2|56|10|Billing||AN|04/01/2003\n"
-        << 2 << "";
+    QTest::newRow("dates in both forms") << "elements"
+                                         << elementsHeader.trimmed() +
+                                                "|EffectiveDate\n5BPI|1|31|25|Policy Number||AN|2003-04-01\n"
+                                                "5BPI|2|56|10|Billing||AN|04/01/2003\n"
+                                         << 2 << "";
 
     QTest::newRow("empty file") << "elements" << QByteArray() << 0 << "t.txt, line 1: the first line must name";
     QTest::newRow("unknown column") << "elements" << QByteArray("AL3Group|Element|Start|AL3Length|Description|Colour\n")
                                     << 0 << "t.txt, line 1: elements has no column \"Colour\"";
-    QTest::newRow("column named twice")
-        << "ddt" << QByteArray("AL3ReferenceID|AL3CodeValue|AL3CodeDescription|al3codevalue\n") << 0
-        << "t.txt, line 1: column \"al3codevalue\" is named twice";
+    QTest::newRow("column named twice") << "ddt"
+                                        << QByteArray("AL3ReferenceID|AL3CodeValue|AL3CodeDescription|al3codevalue\n")
+                                        << 0 << "t.txt, line 1: column \"al3codevalue\" is named twice";
     QTest::newRow("required column missing") << "elements" << QByteArray("AL3Group|Element|Start|Description\n") << 0
                                              << "t.txt, line 1: the header lacks the column al3length";
     QTest::newRow("too few fields") << "elements" << elementsHeader + "5BPI|0|1|30|Policy Group||AN\n5BPI|1|31|25\n"
                                     << 0 << "t.txt, line 3: 4 fields where the header names 7";
-    QTest::newRow("element not a number") << "elements" << elementsHeader + "5BPI|x1|31|25|Policy Number||AN\n" << 0
-                                          << "t.txt, line 2: element \"x1\" is not a whole number";
+    QTest::newRow("element not a number") << "elements" << elementsHeader + "5BPI|x1|31|25|Policy Number||AN\n"
+                                          << 0 << "t.txt, line 2: element \"x1\" is not a whole number";
     QTest::newRow("text too long") << "elements" << elementsHeader + "5BPI|1|31|25|Policy Number|VERYLONGCLASS|AN\n"
                                    << 0 << "t.txt, line 2: class \"VERYLONGCLASS\" is longer than 10 characters";
     QTest::newRow("element without start")
-        << "elements" << elementsHeader + "5BPI|1||25|Policy Number||AN\n" << 0
-        << "t.txt, line 2: an element needs a start and an al3length of at least 1";
-    QTest::newRow("no group") << "elements" << elementsHeader + "|1|31|25|Policy Number||AN\n" << 0
-                              << "t.txt, line 2: al3group is empty";
-    QTest::newRow("negative element") << "elements" << elementsHeader + "5BPI|-1|31|25|Policy Number||AN\n" << 0
-                                      << "t.txt, line 2: element is negative";
+        << "elements" << elementsHeader + "5BPI|1||25|Policy Number||AN\n"
+        << 0 << "t.txt, line 2: an element needs a start and an al3length of at least 1";
+    QTest::newRow("no group") << "elements" << elementsHeader + "|1|31|25|Policy Number||AN\n"
+                              << 0 << "t.txt, line 2: al3group is empty";
+    QTest::newRow("negative element") << "elements" << elementsHeader + "5BPI|-1|31|25|Policy Number||AN\n"
+                                      << 0 << "t.txt, line 2: element is negative";
     QTest::newRow("bad date") << "elements"
-                              << elementsHeader.trimmed() + "|ExpirationDate\n5BPI|1|31|25|Policy Number||AN|31/12/2003\n"
+                              << elementsHeader.trimmed() +
+                                     "|ExpirationDate\n5BPI|1|31|25|Policy Number||AN|31/12/2003\n"
                               << 0 << "t.txt, line 2: expirationdate \"31/12/2003\" is not a date";
     QTest::newRow("repeated element")
-        << "elements" << elementsHeader + "5BPI|1|31|25|Policy Number||AN\n5BIS|1|31|60|Name|NM|T\n5BPI|01|31|25|Again||AN\n"
+        << "elements"
+        << elementsHeader + "5BPI|1|31|25|Policy Number||AN\n5BIS|1|31|60|Name|NM|T\n5BPI|01|31|25|Again||AN\n"
         << 0 << "t.txt, line 4: repeats the al3group and element of line 2";
     QTest::newRow("repeated code") << "ddt"
                                    << QByteArray("AL3ReferenceID|AL3CodeValue|AL3CodeDescription\n"
@@ -172,7 +181,8 @@ void TestDictionary::reloadReplacesRowsAndKeepsHostCodes()
     }
     c.execute(QStringLiteral("update al3data\\ddt set kav_code = 'Auto' where al3codevalue = 'AUTOP'"));
     c.execute(QStringLiteral("update al3data\\ddt set kav_code = 'Home' where al3codevalue = 'HOME'"));
-    c.execute(QStringLiteral("insert into al3data\\elements (al3group, element, start, al3length) values ('OLD', 1, 1, 1)"));
+    c.execute(
+        QStringLiteral("insert into al3data\\elements (al3group, element, start, al3length) values ('OLD', 1, 1, 1)"));
 
     // A newer list: AUTOP's description changes, BOAT is gone, HOME gets a translation of its own.
     writeFile(folder.path(), DictionaryLoader::CodesFile,
@@ -185,16 +195,17 @@ void TestDictionary::reloadReplacesRowsAndKeepsHostCodes()
     QCOMPARE(count(c, QStringLiteral("select count(*) from al3data\\ddt")), 3);
     QCOMPARE(count(c, QStringLiteral("select count(*) from al3data\\ddt where al3codevalue = 'BOAT'")), 0);
     auto kav = [&](const char *value) {
-        return c.scalar(QStringLiteral("select kav_code from al3data\\ddt where al3codevalue = '%1'")
-                            .arg(QLatin1String(value)))
+        return c
+            .scalar(
+                QStringLiteral("select kav_code from al3data\\ddt where al3codevalue = '%1'").arg(QLatin1String(value)))
             .toString();
     };
     QCOMPARE(kav("AUTOP"), QStringLiteral("Auto"));
     QCOMPARE(kav("HOME"), QStringLiteral("HO-3"));
     QCOMPARE(kav("FLOOD"), QString());
-    QCOMPARE(c.scalar(QStringLiteral("select al3codedescription from al3data\\ddt where al3codevalue = 'AUTOP'"))
-                 .toString(),
-             QStringLiteral("Private passenger automobile"));
+    QCOMPARE(
+        c.scalar(QStringLiteral("select al3codedescription from al3data\\ddt where al3codevalue = 'AUTOP'")).toString(),
+        QStringLiteral("Private passenger automobile"));
     // Without an elements file the elements table stays as it was.
     QCOMPARE(count(c, QStringLiteral("select count(*) from al3data\\elements where al3group = 'OLD'")), 1);
 }
@@ -225,10 +236,12 @@ void TestDictionary::failedLoadRollsBackBothTables()
     AL3_REQUIRE_ENGINE();
     test::TestDatabase db;
     Connection &c = db.connection();
-    c.execute(QStringLiteral("insert into al3data\\elements (al3group, element, start, al3length) values ('OLD', 1, 1, 1)"));
+    c.execute(
+        QStringLiteral("insert into al3data\\elements (al3group, element, start, al3length) values ('OLD', 1, 1, 1)"));
     DictionaryLoader loader;
-    QVERIFY(loader.readText(QStringLiteral("elements"), DictionaryLoader::ElementsFile,
-                            QStringLiteral("AL3Group|Element|Start|AL3Length|Description\n5BPI|1|31|25|Policy Number\n")));
+    QVERIFY(
+        loader.readText(QStringLiteral("elements"), DictionaryLoader::ElementsFile,
+                        QStringLiteral("AL3Group|Element|Start|AL3Length|Description\n5BPI|1|31|25|Policy Number\n")));
     QVERIFY(loader.readText(QStringLiteral("ddt"), DictionaryLoader::CodesFile,
                             QStringLiteral("AL3ReferenceID|AL3CodeValue|AL3CodeDescription\nLOBCD|HOME|Homeowners\n")));
     // The codes table is written after the elements: its failure must undo them.

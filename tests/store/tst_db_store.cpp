@@ -21,13 +21,13 @@ namespace {
 int counterWorker()
 {
     const QString dataPath = qEnvironmentVariable("AL3_COUNTER_WORKER");
-    const Engine engine = test::TestEngine();
+    const Engine engine = test::testEngine();
     const int count = qEnvironmentVariableIntValue("AL3_COUNTER_COUNT");
     auto c = Connection::open(dataPath, engine);
     TerminalPrompt prompt;
     QTextStream out(stdout);
     for (int i = 0; i < count; ++i)
-        out << NextCounterWait(*c, "al3settings", "transaction_id", prompt) << '\n';
+        out << nextCounterWait(*c, "al3settings", "transaction_id", prompt) << '\n';
     return 0;
 }
 
@@ -42,8 +42,8 @@ private slots:
     {
         test::TestDatabase db;
         Query q(db.connection());
-        QCOMPARE(int(Schema().size()), 16);
-        for (const auto &t : Schema()) {
+        QCOMPARE(int(schema().size()), 16);
+        for (const auto &t : schema()) {
             q.open(QStringLiteral("select * from %1 where 1=0").arg(t.sqlName()));
             const QSqlRecord r = q.record();
             QCOMPARE(r.count(), int(t.columns.size()));
@@ -53,7 +53,7 @@ private slots:
         q.open("select session_id, transaction_id, group_id from al3data\\al3settings");
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(db.connection().scalar("select count(*) from data").toInt(), 1);
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, CreateDatabase(db.dataPath(), db.engine()));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, createDatabase(db.dataPath(), db.engine()));
         QCOMPARE(db.connection().scalar("select count(*) from data").toInt(), 1);
     }
 
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(q.text("policy_number"), QStringLiteral("O'NEIL {d 'x'}"));
         q.open("select transaction_id from al3data\\al3transactions where transaction_id = -5");
         QVERIFY(q.eof());
-        QCOMPARE(FetchInsuredAddressLine(q, 1), QString());
+        QCOMPARE(fetchInsuredAddressLine(q, 1), QString());
     }
 
     void nextCounterCountsUnderTheLock()
@@ -87,19 +87,19 @@ private slots:
         test::RecordingPrompt prompt;
         Connection &c = db.connection();
         c.execute("update data set id = 41");
-        QCOMPARE(NextCounter(c, "id", "data", prompt), 42);
+        QCOMPARE(nextCounter(c, "id", "data", prompt), 42);
         QCOMPARE(c.scalar("select id from data").toInt(), 42);
 
         // Another workstation holding the row: -1 at once, nothing shown, nothing stored.
         auto other = db.openAnother();
         QCOMPARE(other->locks().tryLock("al3settings", "1"), LockResult::Acquired);
-        QCOMPARE(NextCounter(c, "session_id", "al3settings", prompt), -1);
+        QCOMPARE(nextCounter(c, "session_id", "al3settings", prompt), -1);
         QVERIFY(prompt.all().isEmpty());
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, NextCounterWait(c, "al3settings", "session_id", prompt, 200));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, nextCounterWait(c, "al3settings", "session_id", prompt, 200));
         QCOMPARE(c.scalar("select session_id from al3data\\al3settings").toInt(), 0);
         other->locks().unlock("al3settings", "1");
-        QCOMPARE(NextCounterWait(c, "al3settings", "session_id", prompt), 1);
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, NextCounter(c, "nosuch", "data", prompt));
+        QCOMPARE(nextCounterWait(c, "al3settings", "session_id", prompt), 1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, nextCounter(c, "nosuch", "data", prompt));
     }
 
     void twoProcessesDrawDistinctValues()
@@ -142,21 +142,21 @@ private slots:
         mine.open();
         theirs.open();
         test::RecordingPrompt prompt;
-        QVERIFY(!EditRecord("al3data\\al3paths", theirs, prompt));
-        QVERIFY(EditRecord("al3data\\al3paths", mine, prompt));
+        QVERIFY(!editRecord("al3data\\al3paths", theirs, prompt));
+        QVERIFY(editRecord("al3data\\al3paths", mine, prompt));
         QCOMPARE(prompt.warnings, QStringList{"Record is currently locked by another user."});
         theirs.setValue("path_description", "Renamed");
-        QVERIFY(!PostRecord("al3data\\al3paths", theirs, prompt));
-        QVERIFY(!EditRecord("al3data\\al3paths", mine, prompt)); // released by the post
-        QVERIFY(!CancelRecord("al3data\\al3paths", mine, prompt));
+        QVERIFY(!postRecord("al3data\\al3paths", theirs, prompt));
+        QVERIFY(!editRecord("al3data\\al3paths", mine, prompt)); // released by the post
+        QVERIFY(!cancelRecord("al3data\\al3paths", mine, prompt));
         mine.refresh();
         QCOMPARE(mine.text("path_description"), QStringLiteral("Renamed"));
 
         // A failing post shows the fixed message with the engine's text.
-        QVERIFY(!AppendRecord("al3data\\al3paths", mine, prompt));
+        QVERIFY(!appendRecord("al3data\\al3paths", mine, prompt));
         mine.setValue("path", QString(300, 'x'));
         if (db.engine() == Engine::Postgres) { // the local engine does not enforce widths
-            QVERIFY(PostRecord("al3data\\al3paths", mine, prompt));
+            QVERIFY(postRecord("al3data\\al3paths", mine, prompt));
             QVERIFY(prompt.errors.last().startsWith("Error posting to al3data\\al3paths database.\n"));
         }
     }
@@ -169,10 +169,10 @@ private slots:
         t.setOrder("path_description");
         t.open();
         for (const char *d : {"Zeta", "alpha", "Beta"}) {
-            QVERIFY(!AppendRecord("al3data\\al3paths", t, prompt));
+            QVERIFY(!appendRecord("al3data\\al3paths", t, prompt));
             t.setValue("path", QStringLiteral("/dl/") + d);
             t.setValue("path_description", d);
-            QVERIFY(!PostRecord("al3data\\al3paths", t, prompt));
+            QVERIFY(!postRecord("al3data\\al3paths", t, prompt));
             QVERIFY(t.value("id").toInt() > 0); // the engine numbered it and we are on it
         }
         QCOMPARE(t.rowCount(), 3);
@@ -203,13 +203,13 @@ private slots:
             const qint64 deadPid = gone.processId();
             QVERIFY(gone.waitForFinished());
             c.execute(QStringLiteral("insert into al3data.al3locks values ('cinfo:7', 'ghost', %1, %2, %3)")
-                          .arg(QuoteSql(QSysInfo::machineHostName()))
+                          .arg(quoteSql(QSysInfo::machineHostName()))
                           .arg(deadPid)
-                          .arg(QuoteSql(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))));
+                          .arg(quoteSql(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))));
             QCOMPARE(c.locks().tryLock("cinfo", "7"), LockResult::Acquired);
             // Another host's lock stays until its lease runs out.
             c.execute(QStringLiteral("insert into al3data.al3locks values ('cinfo:8', 'far', 'otherhost', 1, %1)")
-                          .arg(QuoteSql(QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate))));
+                          .arg(quoteSql(QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate))));
             QCOMPARE(c.locks().tryLock("cinfo", "8"), LockResult::HeldByOther);
             RecordLocks::setLeaseSeconds(30);
             QCOMPARE(c.locks().tryLock("cinfo", "8"), LockResult::Acquired);

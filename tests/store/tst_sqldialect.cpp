@@ -16,14 +16,17 @@ private slots:
         QTest::newRow("own table") << R"(select * from al3data\al3transactions t)"
                                    << "select * from al3data.al3transactions t"
                                    << "select * from al3data.al3transactions t";
-        QTest::newRow("date escape") << "update x set d = {d '08/02/2007'}" << "update x set d = '2007-08-02'"
+        QTest::newRow("date escape") << "update x set d = {d '08/02/2007'}"
+                                     << "update x set d = '2007-08-02'"
                                      << "update x set d = date '2007-08-02'";
-        QTest::newRow("empty date escape is null") << "update x set d = {d ''}" << "update x set d = null"
+        QTest::newRow("empty date escape is null") << "update x set d = {d ''}"
+                                                   << "update x set d = null"
                                                    << "update x set d = null";
         QTest::newRow("top becomes limit") << "select top 1 id from cpolicy order by periodend desc;"
                                            << "select id from cpolicy order by periodend desc limit 1"
                                            << "select id from cpolicy order by periodend desc limit 1";
-        QTest::newRow("distinct top") << "select distinct top 5 naic from t" << "select distinct naic from t limit 5"
+        QTest::newRow("distinct top") << "select distinct top 5 naic from t"
+                                      << "select distinct naic from t limit 5"
                                       << "select distinct naic from t limit 5";
         QTest::newRow("quoted names lower") << R"(select "TYPE", t."Current" from t)"
                                             << R"(select "type", t."current" from t)"
@@ -38,7 +41,8 @@ private slots:
         QTest::newRow("words containing keywords") << "select topic, unlike, xal3data from t"
                                                    << "select topic, unlike, xal3data from t"
                                                    << "select topic, unlike, xal3data from t";
-        QTest::newRow("top only after select") << "select a from t where top = 1" << "select a from t where top = 1"
+        QTest::newRow("top only after select") << "select a from t where top = 1"
+                                               << "select a from t where top = 1"
                                                << "select a from t where top = 1";
     }
     void translate()
@@ -46,12 +50,12 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, sqlite);
         QFETCH(QString, postgres);
-        QCOMPARE(al3::TranslateSql(input, Engine::Sqlite), sqlite);
-        QCOMPARE(al3::TranslateSql(input, Engine::Postgres), postgres);
+        QCOMPARE(al3::translateSql(input, Engine::Sqlite), sqlite);
+        QCOMPARE(al3::translateSql(input, Engine::Postgres), postgres);
     }
     void invalidDateIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(al3::DatabaseError, al3::TranslateSql("select {d '13/45/2007'}", Engine::Sqlite));
+        QVERIFY_THROWS_EXCEPTION(al3::DatabaseError, al3::translateSql("select {d '13/45/2007'}", Engine::Sqlite));
     }
 };
 

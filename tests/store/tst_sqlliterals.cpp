@@ -1,3 +1,4 @@
+#include "format/FieldText.h"
 #include "store/SqlLiterals.h"
 
 #include <QtTest>
@@ -26,12 +27,13 @@ private slots:
         QFETCH(int, length);
         QFETCH(bool, quote);
         QFETCH(QString, expected);
-        QCOMPARE(SqlText(record, start, length, quote), expected);
+        const QString text = al3::sqlText(record, start, length);
+        QCOMPARE(quote ? quoteSql(text) : text, expected);
     }
     void sqlNumber()
     {
-        QCOMPARE(SqlNumber("     ", 1, 5), QStringLiteral("0"));
-        QCOMPARE(SqlNumber("  42 ", 1, 5), QStringLiteral("42"));
+        QCOMPARE(al3::sqlNumber("     ", 1, 5), QStringLiteral("0"));
+        QCOMPARE(al3::sqlNumber("  42 ", 1, 5), QStringLiteral("42"));
     }
     void sqlDate_data()
     {
@@ -52,17 +54,18 @@ private slots:
         QFETCH(bool, quote);
         QFETCH(int, altStart);
         QFETCH(QString, expected);
-        QCOMPARE(SqlDate(record, 1, 8, quote, 6, altStart), expected);
+        const QString date = al3::sqlDate(record, 1, 8, 6, altStart);
+        QCOMPARE(quote ? QStringLiteral("{d ") + quoteSql(date) + QLatin1Char('}') : date, expected);
     }
     void smallHelpers()
     {
-        QCOMPARE(LikePattern("  ", true, true), QString());
-        QCOMPARE(LikePattern(" AB", true, false), QStringLiteral("% AB"));
-        QCOMPARE(RepeatedFormat(3, ", "), QStringLiteral("%s, %s, %s"));
-        QCOMPARE(RepeatedFormat(0, ", "), QStringLiteral("%s"));
-        QVERIFY(!IsInList("xlc", {"XLC"}));
-        QVERIFY(IsInList("XLC", {"ABC", "XLC"}));
-        QCOMPARE(RemoveSpacesAndDashes(" 12-34 5-"), QStringLiteral("12345"));
+        QCOMPARE(likePattern("  ", true, true), QString());
+        QCOMPARE(likePattern(" AB", true, false), QStringLiteral("% AB"));
+        QCOMPARE(repeatedFormat(3, ", "), QStringLiteral("%s, %s, %s"));
+        QCOMPARE(repeatedFormat(0, ", "), QStringLiteral("%s"));
+        QVERIFY(!isInList("xlc", {"XLC"}));
+        QVERIFY(isInList("XLC", {"ABC", "XLC"}));
+        QCOMPARE(removeSpacesAndDashes(" 12-34 5-"), QStringLiteral("12345"));
     }
 };
 

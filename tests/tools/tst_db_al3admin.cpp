@@ -63,7 +63,7 @@ void pgAdmin(const QString &sql)
 // database on the test server.
 class EmptyDatabase {
 public:
-    EmptyDatabase() : engine_(test::TestEngine())
+    EmptyDatabase() : engine_(test::testEngine())
     {
         if (engine_ == Engine::Sqlite) {
             path_ = folder_.filePath(QStringLiteral("Data"));
@@ -109,7 +109,10 @@ QSet<QString> columnsOf(Connection &c, const TableDef &table)
     return names;
 }
 
-int count(Connection &c, const QString &sql) { return c.scalar(sql).toInt(); }
+int count(Connection &c, const QString &sql)
+{
+    return c.scalar(sql).toInt();
+}
 
 } // namespace
 
@@ -142,8 +145,8 @@ void TestAl3Admin::initDbCreatesEveryTable()
     QVERIFY(run.out.contains(QStringLiteral("Created 16 tables")));
 
     auto c = db.open();
-    QCOMPARE(Schema().size(), size_t(16));
-    for (const TableDef &table : Schema()) {
+    QCOMPARE(schema().size(), size_t(16));
+    for (const TableDef &table : schema()) {
         QSet<QString> expected;
         for (const ColumnDef &column : table.columns)
             expected << column.name;
@@ -161,10 +164,12 @@ void TestAl3Admin::initDbTwiceChangesNothing()
     QCOMPARE(al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()}).exitCode, 0);
     {
         auto c = db.open();
-        c->execute(QStringLiteral("insert into users (id, keyfield, loginname, password) values (7, 'Ann', 'ann', 'x')"));
+        c->execute(
+            QStringLiteral("insert into users (id, keyfield, loginname, password) values (7, 'Ann', 'ann', 'x')"));
         c->execute(QStringLiteral("update data set id = 41"));
     }
-    const Run again = al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path(), QStringLiteral("--demo")});
+    const Run again =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path(), QStringLiteral("--demo")});
     QCOMPARE(again.exitCode, 1);
     QVERIFY2(again.err.contains(QStringLiteral("already has its tables")) &&
                  again.err.contains(QStringLiteral("nothing was changed")),
@@ -215,7 +220,8 @@ void TestAl3Admin::initDbRefusesAPartlyMadeDatabase()
 void TestAl3Admin::initDbDemo()
 {
     EmptyDatabase db;
-    const Run run = al3admin({QStringLiteral("init-db"), QStringLiteral("--demo"), QStringLiteral("--data"), db.path()});
+    const Run run =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--demo"), QStringLiteral("--data"), db.path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("Demo agency:")), qPrintable(run.out));
     auto c = db.open();
@@ -261,7 +267,8 @@ void TestAl3Admin::loadDictionaryWithBadLinesLoadsNothing()
         QVERIFY(codes.open(QIODevice::WriteOnly));
         codes.write("AL3ReferenceID|AL3CodeValue|AL3CodeDescription\nLOBCD|HOME|Homeowners\n");
     }
-    const Run run = al3admin({QStringLiteral("load-dictionary"), QStringLiteral("--data"), db.dataPath(), folder.path()});
+    const Run run =
+        al3admin({QStringLiteral("load-dictionary"), QStringLiteral("--data"), db.dataPath(), folder.path()});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("elements.txt, line 3: element \"one\" is not a whole number")),
              qPrintable(run.err));

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace al3 {
+
+class Connection;
+class Prompt;
+struct SamplePolicy;
+
+// One policy that the demo agency already has in its host tables.
+struct DemoPolicy {
+    QString naic;         // carrier; one of the sample carrier profiles
+    QString policyNumber; // as the carrier writes it in its downloads (5BPI)
+    QString insured;      // a person's "First [Middle] Last" or a business name
+    bool commercial = false;
+    QString lobCode;  // AL3 line of business
+    QString policyno; // cpolicy.policyno: the number masked with the display mask
+    QString al3id;    // cpolicy.al3id: masked with the base mask; empty when not linked to AL3 data
+    double premium = 0;
+    bool active = true;
+};
+
+// A small, believable agency for demonstrations and manual testing: users,
+// the carriers of the sample downloads (SampleDownloadWriter::standardCarriers)
+// with their masks and umbrellas, the host code lists, clients and their policies.
+//
+// Every demo user's password is "demo".
+class DemoAgency {
+public:
+    struct Counts {
+        int users = 0;
+        int carriers = 0;
+        int umbrellas = 0;
+        int codes = 0;
+        int clients = 0;
+        int policies = 0;
+    };
+
+    // How many of the standard sample carriers the agency writes with.
+    static constexpr int CarrierCount = 8;
+
+    // The policies Fill writes, in order.
+    static QList<DemoPolicy> policies();
+    // The same policies in the form SampleDownloadOptions::knownPolicies takes,
+    // so sample downloads can carry transactions for policies the agency holds.
+    static QList<SamplePolicy> knownPolicies();
+
+    // Writes the agency into a freshly created database, in one transaction.
+    // Client numbers come from the data counter. Host translations of the
+    // line-of-business codes are set on the "LOBCD" rows of ddt already loaded.
+    // Throws DatabaseError.
+    static Counts fill(Connection &connection, Prompt &prompt);
+};
+
+} // namespace al3

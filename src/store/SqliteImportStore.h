@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/CompanyPolicyFormat.h"
+#include "store/ImportRowStore.h"
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace al3 {
+
+class Connection;
+
+// The import's statements prepared once on the connection's own SQLite handle;
+// Qt's per-statement cost would be most of the import's time otherwise.
+class SqliteImportStore : public ImportRowStore {
+public:
+    explicit SqliteImportStore(Connection &connection);
+    ~SqliteImportStore() override;
+    SqliteImportStore(const SqliteImportStore &) = delete;
+    SqliteImportStore &operator=(const SqliteImportStore &) = delete;
+
+    std::vector<PolicyRow> policyRows(const QStringList &policyNumbers) override;
+    void setCurrent(const QList<int> &transactionIds, bool current) override;
+    void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
+    void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
+
+    // The transaction and group counters of the al3settings row; false when
+    // the row is missing.
+    bool readCounters(int &transactionId, int &groupId);
+    void writeCounters(int transactionId, int groupId);
+    // True when no record lock is held anywhere (the lock table is empty).
+    bool noRecordLocks();
+    // loadCompanyPolicyFormat by a prepared statement.
+    CompanyPolicyFormat policyFormat(const QString &companyCode);
+
+private:
+    class Statement;
+    sqlite3 *db_;
+    std::unique_ptr<Statement> insertTransaction_;
+    std::unique_ptr<Statement> insertGroup_;
+    std::unique_ptr<Statement> selectPolicy_;
+    std::unique_ptr<Statement> updateCurrent_;
+    std::unique_ptr<Statement> selectCounters_;
+    std::unique_ptr<Statement> updateCounters_;
+    std::unique_ptr<Statement> anyLock_;
+    std::unique_ptr<Statement> selectFormat_;
+};
+
+} // namespace al3

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+
+namespace al3 {
+
+class Connection;
+class ProgressSink;
+class Prompt;
+class ZipArchive;
+
+// One download file waiting to be transferred.
+struct TransferFile {
+    QString path;
+    int pathId = -1; // the download path's id; -1 for a file added by hand
+};
+
+// What one press of "Step 1: Transfer" did.
+struct TransferOutcome {
+    int sessionId = -1;
+    int filesTransferred = 0; // imported and deleted
+    int transactions = 0;
+    int autoAssigned = 0;
+    int unassigned = -1; // -1 when the run did not get that far
+    QString failedFile;  // path of the file the run stopped at
+    QString error;       // message shown for it
+    bool failed() const { return !error.isEmpty(); }
+};
+
+// The transfer run without windows: the list of waiting download files, the
+// session row, the daily backup archive, the import of each file, the summary
+// rows and the automatic assignment pass. It reports through the prompt and
+// the progress sink it is given.
+class TransferRun {
+public:
+    TransferRun(Connection &connection, ZipArchive &zip, Prompt &prompt, ProgressSink &progress);
+
+    void setUserId(int userId) { userId_ = userId; }
+    int userId() const { return userId_; }
+    void setBackupPath(const QString &folder) { backupPath_ = folder; }
+    void setHtmlPath(const QString &folder) { htmlPath_ = folder; }
+    // Called whenever the summary rows change (after each file and each run).
+    void setSummaryChanged(std::function<void()> callback) { summaryChanged_ = std::move(callback); }
+
+    // The file list, kept in ascending order of path.
+    const QList<TransferFile> &files() const { return files_; }
+    void clearFiles() { files_.clear(); }
+    void addFile(const QString &path, int pathId = -1);
+    void removeFile(int index);
+    // Deletes the file from disk and takes it off the list; false (list
+    // unchanged) when it is still there afterwards.
+    bool deleteFile(int index);
+
+    // Rebuilds the list from the download paths this user may see. A path
+    // that cannot be read ends it with DirectoryControl::Error; the list
+    // keeps what was found before it.
+    void initializeFileListFromPaths();
+    // Adds the ordinary files of a folder, optionally ending in a pattern.
+    void populateFilesFromDirectory(int number, const QString &path);
+
+    // Appends the session row of a drawn session number; false when it could
+    // not be written (the message has been shown; the run goes on).
+    bool addSession(int sessionId);
+    // Appends the file name and a CR to the session's file list.
+    void updateSessionFiles(int sessionId, const QString &fileName);
+    // Adds the file to today's archive in the backup folder; throws ZipArchive::Error.
+    void backupFiles(const QString &path);
+    // The archive backupFiles writes to today.
+    QString todaysArchive() const;
+
+    // Step 1: transfers every listed file as one session. A file that fails
+    // stops the run: it is archived and listed in the session but stays on
+    // disk and in the list, with the later files; the error has been shown.
+    TransferOutcome transfer();
+
+    // Summary rows so far (never cleared) and the page made from them.
+    const QStringList &summaryRows() const { return summaryRows_; }
+    QString summaryPage() const;
+    QString summaryTemplate() const;
+
+    static QString timeText(const QTime &time); // hh:mm:ss AM/PM
+
+private:
+    void readRightsSwitches(bool &useCarrierRights, bool &useDirectoryRights);
+    void notifySummary();
+
+    Connection &connection_;
+    ZipArchive &zip_;
+    Prompt &prompt_;
+    ProgressSink &progress_;
+    int userId_ = 0;
+    QString backupPath_;
+    QString htmlPath_;
+    std::function<void()> summaryChanged_;
+    QList<TransferFile> files_;
+    QStringList summaryRows_;
+};
+
+} // namespace al3

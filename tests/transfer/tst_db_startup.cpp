@@ -1,0 +1,173 @@
+#include "TestDatabase.h"
+#include "transfer/StartUp.h"
+#include "transfer/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace al3;
+
+namespace {
+
+const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
+
+// An installation of the built program around a fresh database: the program
+// copied into <root>/Program with a Data.INI, one download path with files.
+struct Installation {
+    test::TestDatabase db;
+    QTemporaryDir root;
+    QString program;
+    QString download;
+
+    Installation()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("Program"));
+        QDir(root.path()).mkpath(QStringLiteral("download"));
+        download = root.path() + QStringLiteral("/download");
+        program = root.path() + QStringLiteral("/Program/al3import");
+        if (QFile::copy(QStringLiteral(AL3_BINARY_DIR "/al3import"), program))
+            QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        QFile ini(root.path() + QStringLiteral("/Program/Data.INI"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(QStringLiteral("[SERVER]\nCONTYPE=%1\n[PATHS]\nDATA=%2\nHTML=%3\n")
+                          .arg(db.engine() == Engine::Sqlite ? 1 : 0)
+                          .arg(db.dataPath(), QStringLiteral(AL3_SOURCE_DIR "/resources/html"))
+                          .toUtf8());
+        db.connection().execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) "
+                                               "values ('%1', 'Downloads')")
+                                    .arg(download));
+        db.connection().execute(QStringLiteral("insert into users (id, keyfield, loginname, password) "
+                                               "values (5, 'SMITH', 'JSMITH', 'SECRET')"));
+    }
+    void deliver(const QString &fixture, const QString &name)
+    {
+        QFile::copy(Fixtures + fixture, download + QLatin1Char('/') + name);
+    }
+    QStringList waiting() const { return QDir(download).entryList(QDir::Files, QDir::Name); }
+
+    struct Run {
+        int status = -1;
+        QString out, err;
+    };
+    // Runs the program without a display; never waits for a window.
+    Run start(const QStringList &arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        Run run;
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            run.err = QStringLiteral("the program did not end");
+            return run;
+        }
+        run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = QString::fromUtf8(p.readAllStandardOutput());
+        run.err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+};
+
+} // namespace
+
+class TestStartUpDb : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { AL3_REQUIRE_ENGINE(); }
+
+    void loginLookups()
+    {
+        test::TestDatabase db;
+        db.connection().execute(QStringLiteral("insert into users (id, keyfield, loginname, password) values "
+                                               "(5, 'SMITH', 'JSMITH', 'SECRET'), (6, 'ONEIL', 'O''NEIL', 'PW')"));
+        Connection &c = db.connection();
+        QCOMPARE(lookupLogin(c, QStringLiteral(" jsmith "), QStringLiteral("secret")), std::optional<int>(5));
+        QCOMPARE(lookupLogin(c, QStringLiteral("o'neil"), QStringLiteral("pw")), std::optional<int>(6));
+        QCOMPARE(lookupLogin(c, QStringLiteral("JSMITH"), QStringLiteral("WRONG")), std::nullopt);
+        QCOMPARE(lookupLogin(c, QStringLiteral("JSMITH"), QStringLiteral("' OR '1'='1")), std::nullopt);
+        const auto user = lookupUserNumber(c, 5);
+        QVERIFY(user);
+        QCOMPARE(user->loginName, QStringLiteral("JSMITH"));
+        QCOMPARE(user->password, QStringLiteral("SECRET"));
+        QVERIFY(!lookupUserNumber(c, 7));
+
+        QCOMPARE(readDownloadSettings(c).autoDownload, false);
+        c.execute(QStringLiteral("update al3data\\al3settings set auto_download=true, ivans_path=' X:\\IVANS '"));
+        QCOMPARE(readDownloadSettings(c).autoDownload, true);
+        QCOMPARE(ivansProgramPath(readDownloadSettings(c).ivansPath), QStringLiteral("X:\\IVANS/TransMan.exe"));
+    }
+
+    void theUnattendedStartTransfersEverythingAndEnds()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("a.al3"));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("b.al3"));
+        const auto run = in.start({QStringLiteral("0")});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("2 file(s) transferred, 3 transaction(s) imported")),
+                 qPrintable(run.out));
+        QVERIFY(in.waiting().isEmpty());
+        ZipArchive zip;
+        QCOMPARE(zip.entryNames(in.download + QStringLiteral("/backup/") + dailyArchiveName(QDate::currentDate())),
+                 (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
+        QCOMPARE(in.db.connection()
+                     .scalar(QStringLiteral("select count(*) from al3data\\al3transactions "
+                                            "where import_by=0"))
+                     .toInt(),
+                 3);
+    }
+
+    void aFailedFileMakesTheUnattendedStartFail()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
+        in.deliver(QStringLiteral("broken.al3"), QStringLiteral("b.al3"));
+        const auto run = in.start({QStringLiteral("0")});
+        QVERIFY2(run.status != 0, qPrintable(run.out));
+        QVERIFY2(run.err.contains(QStringLiteral("b.al3")), qPrintable(run.err));
+        QVERIFY(run.out.contains(QStringLiteral("FAILED")));
+        QCOMPARE(in.waiting(), QStringList{QStringLiteral("b.al3")});
+    }
+
+    void refusedCommandLinesEndWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password") << QStringList{"jsmith", "wrong"}
+                                        << "The login name or password given on the command line is not valid.";
+        QTest::newRow("unknown login") << QStringList{"nobody", "secret", "third"}
+                                       << "The login name or password given on the command line is not valid.";
+        QTest::newRow("not a number") << QStringList{"5;drop table users"} << "is not a user number";
+        // Both would show the login dialog, which cannot be answered without a display.
+        QTest::newRow("no arguments") << QStringList{} << "There is no display to show the login dialog on.";
+        QTest::newRow("no such user number") << QStringList{"77"} << "There is no display to show the login dialog on.";
+    }
+    void refusedCommandLinesEndWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
+        const auto run = in.start(arguments);
+        QVERIFY2(run.status > 0, qPrintable(run.err));
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        // Nothing was transferred: no user 0 by mistake.
+        QCOMPARE(in.waiting(), QStringList{QStringLiteral("a.al3")});
+        QCOMPARE(in.db.connection().scalar(QStringLiteral("select count(*) from users")).toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartUpDb)
+#include "tst_db_startup.moc"

@@ -1,0 +1,301 @@
+#include "RecordingPrompt.h"
+#include "TestDatabase.h"
+#include "base/ProgressSink.h"
+#include "store/Query.h"
+#include "transfer/DirectoryControl.h"
+#include "transfer/TransferRun.h"
+#include "transfer/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace al3;
+
+namespace {
+
+const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
+const QString Grey = QStringLiteral("bgcolor=\"#E8E8E8\"");
+
+// A download folder, a backup folder and an HTML folder around a fresh
+// database, with a transfer run over them.
+struct Installation {
+    test::TestDatabase db;
+    QTemporaryDir root;
+    ZipArchive zip;
+    test::RecordingPrompt prompt;
+    NullProgress progress;
+    TransferRun run{db.connection(), zip, prompt, progress};
+
+    Installation()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("download"));
+        QDir(root.path()).mkpath(QStringLiteral("html"));
+        run.setBackupPath(path(QStringLiteral("download/backup")));
+        run.setHtmlPath(path(QStringLiteral("html")));
+        QFile page(path(QStringLiteral("html/transactions.html")));
+        if (page.open(QIODevice::WriteOnly))
+            page.write("<table><#transactions></table>");
+    }
+    QString path(const QString &relative) const { return root.path() + QLatin1Char('/') + relative; }
+    // Copies a fixture into the folder (relative to the root); returns its path.
+    QString deliver(const QString &fixture, const QString &folder, const QString &name)
+    {
+        QDir(root.path()).mkpath(folder);
+        const QString target = path(folder + QLatin1Char('/') + name);
+        QFile::copy(Fixtures + fixture, target);
+        return target;
+    }
+    int addPath(const QString &folderAndPattern, const QString &description)
+    {
+        db.connection().execute(
+            QStringLiteral("insert into al3data\\al3paths (path, path_description) values ('%1', '%2')")
+                .arg(folderAndPattern, description));
+        return db.connection()
+            .scalar(QStringLiteral("select id from al3data\\al3paths where path_description='%1'").arg(description))
+            .toInt();
+    }
+    QString sessionFiles(int sessionId)
+    {
+        return db.connection()
+            .scalar(QStringLiteral("select session_files from al3data\\al3sessions where session_id=%1").arg(sessionId))
+            .toString();
+    }
+    int count(const QString &select) { return db.connection().scalar(select).toInt(); }
+    QStringList archived() const { return zip.entryNames(run.todaysArchive()); }
+};
+
+} // namespace
+
+class TestTransferRun : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { AL3_REQUIRE_ENGINE(); }
+
+    void transfersEveryFileAsOneSession()
+    {
+        Installation in;
+        const int pathId = in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString a =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        const QString b =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
+        in.run.setUserId(7);
+        in.run.initializeFileListFromPaths();
+        QCOMPARE(in.run.files().size(), 2);
+        QCOMPARE(in.run.files().at(0).path, a);
+        QCOMPARE(in.run.files().at(0).pathId, pathId);
+        int pagesShown = 0;
+        in.run.setSummaryChanged([&] { ++pagesShown; });
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QVERIFY(in.prompt.all().isEmpty());
+        QCOMPARE(outcome.filesTransferred, 2);
+        QCOMPARE(outcome.transactions, 3);
+        QVERIFY(outcome.sessionId > 0);
+        QCOMPARE(pagesShown, 3); // after each file and after the run
+
+        // Session row, transactions, archive, files gone.
+        QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\rb.al3\r"));
+        Query q(in.db.connection());
+        q.open(QStringLiteral("select import_by, session_date from al3data\\al3sessions where session_id=%1")
+                   .arg(outcome.sessionId));
+        QCOMPARE(q.integer(QStringLiteral("import_by")), 7);
+        QCOMPARE(q.date(QStringLiteral("session_date")), in.db.connection().serverNow().date());
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions where session_id=%1 and "
+                                         "path_id=%2 and import_by=7")
+                              .arg(outcome.sessionId)
+                              .arg(pathId)),
+                 3);
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
+        QVERIFY(!QFile::exists(a));
+        QVERIFY(!QFile::exists(b));
+        QVERIFY(in.run.files().isEmpty());
+
+        // Summary: grey, white, then the two closing rows (white).
+        const QStringList rows = in.run.summaryRows();
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(rows[0].contains(Grey) && rows[0].contains(QStringLiteral("a.al3")));
+        QVERIFY(rows[0].endsWith(QStringLiteral("<td bgcolor=\"#E8E8E8\">2</td></tr>")));
+        QVERIFY(!rows[1].contains(Grey) && rows[1].contains(QStringLiteral("b.al3")));
+        QVERIFY(QRegularExpression(QStringLiteral("<td>\\d\\d:\\d\\d:\\d\\d [AP]M</td>")).match(rows[1]).hasMatch());
+        const int unassigned = in.count(QStringLiteral("select count(*) from al3data\\al3transactions "
+                                                       "where \"current\"=true and assigned=false"));
+        QCOMPARE(outcome.unassigned, unassigned);
+        QCOMPARE(rows[2],
+                 QStringLiteral("<tr><td></td><td></td><td><b>Unassigned:</b></td><td>%1</td></tr>").arg(unassigned));
+        QCOMPARE(rows[3], QStringLiteral("<tr><td></td><td></td><td></td><td><br></td></tr>"));
+        QCOMPARE(in.run.summaryPage(), QStringLiteral("<table>") + rows.join(QString()) + QStringLiteral("</table>"));
+    }
+
+    void aFailingFileStaysOnDiskAndStopsTheRun()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString a =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        const QString b = in.deliver(QStringLiteral("broken.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
+        const QString c =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("c.al3"));
+        in.run.initializeFileListFromPaths();
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY(outcome.failed());
+        QCOMPARE(outcome.failedFile, b);
+        QCOMPARE(outcome.filesTransferred, 1);
+        QCOMPARE(in.prompt.errors.size(), 1);
+        QVERIFY2(in.prompt.errors[0].contains(QDir::toNativeSeparators(b)), qPrintable(in.prompt.errors[0]));
+        QVERIFY(!QFile::exists(a));
+        QVERIFY(QFile::exists(b));
+        QVERIFY(QFile::exists(c));
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
+        QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\rb.al3\r"));
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
+        // No automatic pass, no closing rows; the files not transferred stay listed.
+        QCOMPARE(outcome.unassigned, -1);
+        QCOMPARE(in.run.summaryRows().size(), 1);
+        QCOMPARE(in.run.files().size(), 2);
+        QCOMPARE(in.run.files().at(0).path, b);
+    }
+
+    void anEmptyListStillMakesASession()
+    {
+        Installation in;
+        in.run.setUserId(3);
+        const TransferOutcome first = in.run.transfer();
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY(!first.failed() && !second.failed());
+        QCOMPARE(second.sessionId, first.sessionId + 1);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3sessions where import_by=3")), 2);
+        QCOMPARE(in.sessionFiles(first.sessionId), QString());
+        QCOMPARE(first.unassigned, 0);
+        QCOMPARE(in.run.summaryRows().size(), 4);
+        QVERIFY(in.run.summaryRows()[2].contains(QStringLiteral("<b>Unassigned:</b>")));
+        QVERIFY(!QFile::exists(in.run.todaysArchive()));
+    }
+
+    // Two runs in one window: rows of both, the day's archive shared, a file
+    // added by hand, and the automatic pass assigning a known policy.
+    void twoRunsAddToTheSummaryAndTheArchive()
+    {
+        Installation in;
+        in.db.connection().execute(QStringLiteral(
+            "insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, base_policy_mask, "
+            "remove_last, umbrella_id) values ('14320', 'FMG', 'FMG', '#########################', "
+            "'#########################', 0, 0)"));
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome first = in.run.transfer();
+        QVERIFY2(!first.failed(), qPrintable(first.error));
+        QCOMPARE(first.unassigned, 2);
+        QCOMPARE(first.autoAssigned, 0);
+
+        // The agency already holds the home policy.
+        const QString home = in.db.connection()
+                                 .scalar(QStringLiteral("select policy_number from al3data\\al3transactions "
+                                                        "where line='HOME'"))
+                                 .toString();
+        QVERIFY(!home.isEmpty());
+        in.db.connection().execute(
+            QStringLiteral("insert into cpolicy (groupid, policyno, al3id, active) values (5, '%1', '%1', true)")
+                .arg(home));
+
+        const QString byHand =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("elsewhere"), QStringLiteral("b.al3"));
+        in.run.addFile(byHand);
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY2(!second.failed(), qPrintable(second.error));
+        QCOMPARE(second.autoAssigned, 1);
+        QCOMPARE(second.unassigned, 1);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions where path_id=-1 and "
+                                         "session_id=%1")
+                              .arg(second.sessionId)),
+                 1);
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
+
+        const QStringList rows = in.run.summaryRows();
+        QCOMPARE(rows.size(), 6);
+        QVERIFY(rows[0].contains(QStringLiteral("a.al3")));
+        QVERIFY(rows[1].contains(QStringLiteral("<b>Unassigned:</b></td><td>2<")));
+        QVERIFY(rows[3].contains(QStringLiteral("b.al3")) && rows[3].contains(Grey)); // each run starts grey
+        QVERIFY(rows[4].contains(QStringLiteral("<b>Unassigned:</b></td><td>1<")));
+    }
+
+    void theFileListFollowsDirectoryRights_data()
+    {
+        QTest::addColumn<bool>("useDirectoryRights");
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList both{QStringLiteral("first/x.al3"), QStringLiteral("second/y.al3")};
+        QTest::newRow("rights off") << false << 7 << both;
+        QTest::newRow("a right to one path") << true << 7 << QStringList{QStringLiteral("second/y.al3")};
+        QTest::newRow("no rights at all") << true << 8 << QStringList{};
+        QTest::newRow("the unattended start sees all") << true << 0 << both;
+    }
+    void theFileListFollowsDirectoryRights()
+    {
+        QFETCH(bool, useDirectoryRights);
+        QFETCH(int, user);
+        QFETCH(QStringList, expected);
+        Installation in;
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("first"), QStringLiteral("x.al3"));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("second"), QStringLiteral("y.al3"));
+        in.addPath(in.path(QStringLiteral("first")), QStringLiteral("A"));
+        const int second = in.addPath(in.path(QStringLiteral("second")), QStringLiteral("B"));
+        in.db.connection().execute(
+            QStringLiteral("insert into al3data\\al3rights (user_id, link_id, link_type) values (7, %1, 1)")
+                .arg(second));
+        in.db.connection().execute(
+            QStringLiteral("insert into al3data\\al3rights (user_id, link_id, link_type) values (8, %1, 0)")
+                .arg(second));
+        in.db.connection().execute(QStringLiteral("update al3data\\al3settings set use_directory_rights=%1")
+                                       .arg(useDirectoryRights ? QStringLiteral("true") : QStringLiteral("false")));
+        in.run.setUserId(user);
+        in.run.initializeFileListFromPaths();
+        QStringList listed;
+        for (const TransferFile &f : in.run.files())
+            listed << QDir(in.root.path()).relativeFilePath(f.path);
+        QCOMPARE(listed, expected);
+    }
+
+    void anUnreadablePathEndsTheListing()
+    {
+        Installation in;
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("first"), QStringLiteral("x.al3"));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("first"), QStringLiteral("notes.txt"));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("third"), QStringLiteral("z.al3"));
+        in.addPath(in.path(QStringLiteral("first/*.al3")), QStringLiteral("A"));
+        in.addPath(in.path(QStringLiteral("missing")), QStringLiteral("B"));
+        in.addPath(in.path(QStringLiteral("third")), QStringLiteral("C"));
+        QVERIFY_THROWS_EXCEPTION(DirectoryControl::Error, in.run.initializeFileListFromPaths());
+        QCOMPARE(in.run.files().size(), 1);
+        QVERIFY(in.run.files().at(0).path.endsWith(QStringLiteral("first/x.al3")));
+    }
+
+    void fileListCommands()
+    {
+        Installation in;
+        const QString kept = in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("f"), QStringLiteral("B.al3"));
+        const QString gone = in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("f"), QStringLiteral("a.al3"));
+        in.run.addFile(kept);
+        in.run.addFile(gone);
+        in.run.addFile(kept); // listed once
+        QCOMPARE(in.run.files().size(), 2);
+        QCOMPARE(in.run.files().at(0).path, gone); // ascending by path, letter case aside
+        QVERIFY(in.run.deleteFile(0));
+        QVERIFY(!QFile::exists(gone));
+        in.run.removeFile(0);
+        QVERIFY(in.run.files().isEmpty());
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(TransferRun::timeText(QTime(13, 5, 9)), QStringLiteral("01:05:09 PM"));
+        QCOMPARE(TransferRun::timeText(QTime(0, 0, 1)), QStringLiteral("12:00:01 AM"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferRun)
+#include "tst_db_transferrun.moc"
