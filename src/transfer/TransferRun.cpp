@@ -153,7 +153,6 @@ TransferOutcome TransferRun::transfer()
         addSession(outcome.sessionId);
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
-        prompt_.error(outcome.error);
         return outcome;
     }
 
@@ -176,7 +175,6 @@ TransferOutcome TransferRun::transfer()
             outcome.error = QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
                                 .arg(QDir::toNativeSeparators(file.path), errorMessage(e));
             progress_.setLabel(QString());
-            prompt_.error(outcome.error);
             return outcome;
         }
         // The import is committed: the file as delivered is in the archive.
@@ -200,7 +198,6 @@ TransferOutcome TransferRun::transfer()
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
         progress_.setLabel(QString());
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << buildSummaryRow(1, QString(), QString(), QStringLiteral("<b>Unassigned:</b>"), outcome.unassigned);

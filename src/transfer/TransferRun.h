@@ -74,7 +74,8 @@ public:
 
     // Step 1: transfers every listed file as one session. A file that fails
     // stops the run: it is archived and listed in the session but stays on
-    // disk and in the list, with the later files; the error has been shown.
+    // disk and in the list, with the later files; the outcome holds the error
+    // for the caller to show.
     TransferOutcome transfer();
 
     // Summary rows so far (never cleared) and the page made from them.

@@ -238,6 +238,8 @@ void MainWindow::actTransferExecute()
     run_->setUserId(dbs_.currentUserId);
     lastOutcome_ = run_->transfer();
     failed_ = lastOutcome_.failed();
+    if (failed_)
+        prompt_.error(lastOutcome_.error);
     progress_->setRange(0, 1); // an empty bar, whatever range the run left
     progress_->setLabel(QString());
     setRunning(false);
