@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -70,6 +71,12 @@ public:
                                       "'Carrier ' || (i % 7), 'PA', true, 100 + i % 900 from n")
                            .arg(std::max(clients, 1)));
             t.commit();
+            const int haveClients = c->scalar(QStringLiteral("select count(*) from cinfo")).toInt();
+            const int havePolicies = c->scalar(QStringLiteral("select count(*) from cpolicy")).toInt();
+            if (haveClients != clients || havePolicies != policies)
+                throw al3::DatabaseError(QStringLiteral("The host database holds %1 clients and %2 policies.")
+                                             .arg(haveClients)
+                                             .arg(havePolicies));
         }
         QDir(folder_.path()).mkpath(QStringLiteral("Program"));
         program_ = folder_.filePath(QStringLiteral("Program"));
@@ -93,13 +100,20 @@ public:
         const QStringList figures = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char(' '));
         const double ms = figures.value(0).toLongLong() / 1000.0;
         const qint64 kb = figures.value(1).trimmed().toLongLong();
-        bestMs_ = std::min(bestMs_, ms);
+        times_.push_back(ms);
         leastKb_ = std::min(leastKb_, kb);
         out << "  " << clients_ << " clients, " << policies_ << " policies: " << QString::number(ms, 'f', 1)
             << " ms, peak " << kb / 1024.0 << " MB\n";
         out.flush();
     }
-    double bestMs() const { return bestMs_; }
+    // The median round: a start-up takes tens of milliseconds, in which a busy
+    // server or machine weighs more than in the best round.
+    double medianMs() const
+    {
+        std::vector<double> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted.at(sorted.size() / 2);
+    }
     qint64 leastKb() const { return leastKb_; }
 
 private:
@@ -108,7 +122,7 @@ private:
     QString program_;
     int clients_;
     int policies_;
-    double bestMs_ = std::numeric_limits<double>::max();
+    std::vector<double> times_;
     qint64 leastKb_ = std::numeric_limits<qint64>::max();
 };
 
@@ -140,7 +154,7 @@ int runStartupBench(const QStringList &args)
     QString serverUri;
     int clients = 150000;
     int policies = 200000;
-    int rounds = 5;
+    int rounds = 15;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         bool ok = i + 1 < args.size();
@@ -166,7 +180,7 @@ int runStartupBench(const QStringList &args)
     }
 
     try {
-        out << "start-up of the data module, best of " << rounds << " rounds, on "
+        out << "start-up of the data module, median of " << rounds << " rounds, on "
             << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
         SizeRun empty(serverUri, QStringLiteral("al3bench_startup_empty"), 0, 0, out);
         SizeRun loaded(serverUri, QStringLiteral("al3bench_startup_loaded"), clients, policies, out);
@@ -176,11 +190,11 @@ int runStartupBench(const QStringList &args)
             empty.round(out);
             loaded.round(out);
         }
-        out << "start-up time empty: " << QString::number(empty.bestMs(), 'f', 1)
-            << " ms, loaded: " << QString::number(loaded.bestMs(), 'f', 1) << " ms\n";
+        out << "start-up time empty: " << QString::number(empty.medianMs(), 'f', 1)
+            << " ms, loaded: " << QString::number(loaded.medianMs(), 'f', 1) << " ms\n";
         out << "peak memory empty: " << empty.leastKb() / 1024.0 << " MB, loaded: " << loaded.leastKb() / 1024.0
             << " MB\n";
-        out << "start-up time ratio loaded/empty: " << QString::number(loaded.bestMs() / empty.bestMs(), 'f', 2)
+        out << "start-up time ratio loaded/empty: " << QString::number(loaded.medianMs() / empty.medianMs(), 'f', 2)
             << "\n";
         out << "peak memory ratio loaded/empty: "
             << QString::number(double(loaded.leastKb()) / double(empty.leastKb()), 'f', 2) << "\n";

@@ -7,7 +7,7 @@
 // and measures the peak memory of a process doing it, against an empty host
 // database and one with N clients (default 150,000) and M policies (default
 // 200,000). Each start-up runs in a fresh process, R rounds per size (default
-// 5, the sizes taking turns); the best time and the lowest peak of each size
+// 15, the sizes taking turns); the median time and the lowest peak of each size
 // count, and the last two lines give the ratios loaded/empty.
 int runStartupBench(const QStringList &args);
 
