@@ -2,6 +2,7 @@
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
@@ -74,6 +75,7 @@ private slots:
         test::TestDatabase db;
         const Clients clients(db.connection());
         LiveTable t(db.connection(), QStringLiteral("cinfo"));
+        QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const bool descending : {false, true}) {
             t.setOrder(descending ? QStringLiteral("keyfield desc") : QStringLiteral("keyfield"));
             t.open();
