@@ -106,11 +106,11 @@ QString LiveTable::orderClause() const
 {
     if (order_.isEmpty())
         return QString();
-    // Null values sort first on both engines, so positions agree with the order.
+    // Each engine's own place for null values, so its indexes serve the order;
+    // positionOf follows the same rule.
     QStringList parts;
     for (const OrderTerm &t : order_)
-        parts << quoted(t.column) +
-                     (t.descending ? QStringLiteral(" desc nulls last") : QStringLiteral(" asc nulls first"));
+        parts << quoted(t.column) + (t.descending ? QStringLiteral(" desc") : QStringLiteral(" asc"));
     return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
 }
 
@@ -198,12 +198,24 @@ const QList<QSqlRecord> &LiveTable::page(int number) const
         }
         pages_.remove(farthest);
     }
-    // Numbers are appended, not substituted: the filter may hold "%" signs.
+    // Scrolling on from the page before starts after its last row, through
+    // the order's index; a page reached any other way is counted off from the
+    // start. Numbers are appended, not substituted: the filter may hold "%".
+    QString where = whereFilter();
+    QString offset = QStringLiteral(" offset ") + QString::number(qint64(number) * PageSize);
+    QVariantList binds;
+    const auto previous = pages_.constFind(number - 1);
+    if (previous != pages_.constEnd() && previous->size() == PageSize && !def_->key.isEmpty()) {
+        const QString after = beyond(previous->last(), true, binds);
+        if (!after.isEmpty()) {
+            where += QStringLiteral(" and (") + after + QStringLiteral(")");
+            offset.clear();
+        }
+    }
     QSqlQuery q = run(connection_,
-                      QStringLiteral("select * from ") + physicalName(*def_) + QStringLiteral(" where ") +
-                          whereFilter() + orderClause() + QStringLiteral(" limit ") + QString::number(PageSize) +
-                          QStringLiteral(" offset ") + QString::number(qint64(number) * PageSize),
-                      {});
+                      QStringLiteral("select * from ") + physicalName(*def_) + QStringLiteral(" where ") + where +
+                          orderClause() + QStringLiteral(" limit ") + QString::number(PageSize) + offset,
+                      binds);
     QList<QSqlRecord> rows;
     rows.reserve(PageSize);
     while (q.next())
@@ -220,6 +232,47 @@ QSqlRecord LiveTable::record(int index) const
     if (at >= rows.size()) // rows deleted elsewhere since the count
         throw DatabaseError(QStringLiteral("The row is no longer in %1.").arg(def_->name));
     return rows.at(at);
+}
+
+QString LiveTable::beyond(const QSqlRecord &r, bool after, QVariantList &binds) const
+{
+    // Earlier (later) in the first order column, or equal in it and earlier
+    // (later) in the next one, and so on. SQLite sorts null values as the
+    // smallest, PostgreSQL as the largest.
+    const bool nullsSmallest = connection_.engine() == Engine::Sqlite;
+    QStringList terms;
+    QStringList equalSoFar;
+    QVariantList equalBinds;
+    for (const OrderTerm &t : order_) {
+        const QVariant v = r.value(t.column);
+        const QString c = quoted(t.column);
+        const bool nullsOnThisSide = (nullsSmallest != t.descending) != after;
+        QString beyondThis;
+        QVariantList beyondBinds;
+        if (v.isNull()) {
+            if (!nullsOnThisSide)
+                beyondThis = c + QStringLiteral(" is not null");
+        } else {
+            beyondThis = c + (t.descending != after ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+            if (nullsOnThisSide)
+                beyondThis =
+                    QStringLiteral("(") + c + QStringLiteral(" is null or ") + beyondThis + QStringLiteral(")");
+            beyondBinds << v;
+        }
+        if (!beyondThis.isEmpty()) {
+            QStringList term = equalSoFar;
+            term << beyondThis;
+            terms << QStringLiteral("(") + term.join(QStringLiteral(" and ")) + QStringLiteral(")");
+            binds << equalBinds << beyondBinds;
+        }
+        if (v.isNull()) {
+            equalSoFar << c + QStringLiteral(" is null");
+        } else {
+            equalSoFar << c + QStringLiteral(" = ?");
+            equalBinds << v;
+        }
+    }
+    return terms.join(QStringLiteral(" or "));
 }
 
 int LiveTable::positionOf(const QSqlRecord &keyRecord) const
@@ -242,45 +295,14 @@ int LiveTable::positionOf(const QSqlRecord &keyRecord) const
     const QSqlRecord r = row.record();
     row.finish();
 
-    // Rows before it: earlier in the first order column, or equal in it and
-    // earlier in the next one, and so on; null values come first.
-    QStringList before;
-    QStringList equalSoFar;
     binds.clear();
-    QVariantList equalBinds;
-    for (const OrderTerm &t : order_) {
-        const QVariant v = r.value(t.column);
-        const QString c = quoted(t.column);
-        QString earlier;
-        QVariantList earlierBinds;
-        if (v.isNull()) {
-            if (t.descending)
-                earlier = c + QStringLiteral(" is not null");
-        } else {
-            earlier = t.descending
-                          ? c + QStringLiteral(" > ?")
-                          : QStringLiteral("(") + c + QStringLiteral(" is null or ") + c + QStringLiteral(" < ?)");
-            earlierBinds << v;
-        }
-        if (!earlier.isEmpty()) {
-            QStringList term = equalSoFar;
-            term << earlier;
-            before << QStringLiteral("(") + term.join(QStringLiteral(" and ")) + QStringLiteral(")");
-            binds << equalBinds << earlierBinds;
-        }
-        if (v.isNull()) {
-            equalSoFar << c + QStringLiteral(" is null");
-        } else {
-            equalSoFar << c + QStringLiteral(" = ?");
-            equalBinds << v;
-        }
-    }
+    const QString before = beyond(r, false, binds);
     if (before.isEmpty())
         return 0;
-    QSqlQuery q = run(connection_,
-                      QStringLiteral("select count(*) from %1 where %2 and (%3)")
-                          .arg(physicalName(*def_), whereFilter(), before.join(QStringLiteral(" or "))),
-                      binds);
+    QSqlQuery q =
+        run(connection_,
+            QStringLiteral("select count(*) from %1 where %2 and (%3)").arg(physicalName(*def_), whereFilter(), before),
+            binds);
     return q.next() ? q.value(0).toInt() : 0;
 }
 

@@ -20,7 +20,8 @@ class Connection;
 // Nothing is read when the table is opened. The rows matching the filter are
 // read a page at a time, when a position inside that page is asked for (the
 // current row, a view scrolling over the table as an item model), and only a
-// few pages are kept. The row count is one count query, made when first
+// few pages are kept. The page after one already read starts after its last
+// row, so walking or scrolling on is served by the order's index. The row count is one count query, made when first
 // needed. Locate asks the database for the first matching row and works out
 // its position with a second count, so a table of any size is never read
 // whole. Writes are keyed, bound statements.
@@ -96,6 +97,9 @@ private:
     QString whereFilter() const;
     QString orderClause() const;
     const QList<QSqlRecord> &page(int number) const;
+    // The condition for the rows before (or after) the row in the table's
+    // order, with its values appended to binds; empty when there are none.
+    QString beyond(const QSqlRecord &row, bool after, QVariantList &binds) const;
     // Position of the row in the table's order (rows before it), or -1 when the
     // row with that key does not match the filter.
     int positionOf(const QSqlRecord &keyRecord) const;

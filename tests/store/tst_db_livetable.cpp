@@ -36,13 +36,15 @@ struct Clients {
         c.execute(QStringLiteral("insert into cinfo (id, keyfield) values ") + values.join(QLatin1Char(',')));
         t.commit();
     }
-    // Ids in the order "keyfield" (nulls first) or "keyfield desc" (nulls last), ties by id.
+    // Ids in the order "keyfield" or "keyfield desc", ties by id; null values
+    // sort as the smallest on SQLite and as the largest on PostgreSQL.
     QList<int> ordered(bool descending) const
     {
+        const bool nullsFirst = (test::testEngine() == Engine::Sqlite) != descending;
         QList<Row> sorted = rows;
-        std::sort(sorted.begin(), sorted.end(), [descending](const Row &a, const Row &b) {
+        std::sort(sorted.begin(), sorted.end(), [descending, nullsFirst](const Row &a, const Row &b) {
             if (a.keyfield.isNull() != b.keyfield.isNull())
-                return a.keyfield.isNull() != descending;
+                return a.keyfield.isNull() == nullsFirst;
             if (a.keyfield != b.keyfield)
                 return descending ? a.keyfield > b.keyfield : a.keyfield < b.keyfield;
             return a.id < b.id;
