@@ -20,7 +20,11 @@ auto newness(const QDate &transactionDate, const QDate &effectiveDate, int trans
 
 } // namespace
 
-ImportWriter::ImportWriter(Connection &connection) : connection_(connection), store_(ImportRowStore::create(connection))
+ImportWriter::ImportWriter(Connection &connection)
+    : connection_(connection), store_(ImportRowStore::create(connection)),
+      counters_(std::make_unique<CounterReservation>(
+          connection, QStringLiteral("al3settings"),
+          QStringList{QStringLiteral("transaction_id"), QStringLiteral("group_id")}))
 {
 }
 
@@ -30,11 +34,9 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
 {
     if (batch.isEmpty())
         return;
-    CounterReservation counters(connection_, QStringLiteral("al3settings"),
-                                {QStringLiteral("transaction_id"), QStringLiteral("group_id")});
     CounterReservation::Reserved reserved;
     try {
-        reserved = counters.reserve({int(batch.transactions.size()), int(batch.groups.size())}, LockWaitMilliseconds);
+        reserved = counters_->reserve({int(batch.transactions.size()), int(batch.groups.size())}, LockWaitMilliseconds);
     } catch (const CounterReservation::Timeout &) {
         throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
                                          "for %1 seconds; the import stopped. Try again later.")

@@ -8,6 +8,7 @@
 namespace al3 {
 
 class Connection;
+class CounterReservation;
 class ImportRowStore;
 
 // Stores batches of imported rows. Each batch is one database transaction
@@ -51,6 +52,7 @@ private:
 
     Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;
+    std::unique_ptr<CounterReservation> counters_;
 };
 
 } // namespace al3

@@ -30,6 +30,37 @@ CounterReservation::CounterReservation(Connection &connection, const QString &ta
     statement_ = connection.translate(
         QStringLiteral("update %1 set %2 returning %3")
             .arg(def->sqlName(), sets.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))));
+    update_.emplace(connection.database());
+    if (!update_->prepare(statement_))
+        throw DatabaseError(update_->lastError().text(), statement_);
+    if (connection.engine() == Engine::Sqlite) {
+        const QString check =
+            QStringLiteral("select 1 from al3data.%1 where lock_key = ?").arg(QLatin1String(LockTableName));
+        lockRow_.emplace(connection.database());
+        if (!lockRow_->prepare(check))
+            throw DatabaseError(lockRow_->lastError().text(), check);
+    }
+}
+
+bool CounterReservation::lock(bool &taken)
+{
+    taken = false;
+    if (connection_.engine() == Engine::Sqlite && !connection_.locks().holds(LockName, table_)) {
+        // Nobody holds the counters when there is no lock row, and nobody can
+        // take them before this transaction ends, since it holds the write
+        // lock: a row of our own would be written and removed unseen.
+        lockRow_->addBindValue(LockName + QLatin1Char(':') + table_);
+        if (!lockRow_->exec())
+            throw DatabaseError(lockRow_->lastError().text(), lockRow_->lastQuery());
+        const bool anyRow = lockRow_->next();
+        lockRow_->finish();
+        if (!anyRow)
+            return true;
+    }
+    if (connection_.locks().tryLock(LockName, table_) == LockResult::HeldByOther)
+        return false;
+    taken = true;
+    return true;
 }
 
 std::optional<QList<int>> CounterReservation::tryReserve(const QList<int> &counts)
@@ -39,33 +70,37 @@ std::optional<QList<int>> CounterReservation::tryReserve(const QList<int> &count
     if (counts.size() != columns_)
         throw DatabaseError(QStringLiteral("One count is needed for each counter."), table_);
     RecordLocks &locks = connection_.locks();
+    bool taken = false;
     try {
-        if (locks.tryLock(LockName, table_) == LockResult::HeldByOther)
+        if (!lock(taken))
             return std::nullopt;
     } catch (const DatabaseError &e) {
         throw LockFailed(e.engineText(), e.statement());
     }
     QList<int> first;
     try {
-        QSqlQuery q(connection_.database());
-        if (!q.prepare(statement_))
-            throw DatabaseError(q.lastError().text(), statement_);
         for (const int count : counts)
-            q.addBindValue(count);
-        if (!q.exec())
-            throw DatabaseError(q.lastError().text(), statement_);
-        if (!q.next())
+            update_->addBindValue(count);
+        if (!update_->exec())
+            throw DatabaseError(update_->lastError().text(), statement_);
+        const bool row = update_->next();
+        for (int i = 0; row && i < columns_; ++i)
+            first << update_->value(i).toInt() - counts.at(i) + 1;
+        update_->finish();
+        if (!row)
             throw DatabaseError(QStringLiteral("The %1 row with the counters is missing.").arg(table_), statement_);
-        for (int i = 0; i < columns_; ++i)
-            first << q.value(i).toInt() - counts.at(i) + 1;
     } catch (...) {
-        try {
-            locks.unlock(LockName, table_);
-        } catch (const DatabaseError &) {
-            // The connection is failing; the transaction's end or the lease frees the lock.
+        if (taken) {
+            try {
+                locks.unlock(LockName, table_);
+            } catch (const DatabaseError &) {
+                // The connection is failing; the transaction's end or the lease frees the lock.
+            }
         }
         throw;
     }
+    if (!taken)
+        return first;
     // Given back inside the transaction: the updated row keeps the next
     // drawer waiting until this transaction ends, and on the local engine
     // the lock row never becomes visible to anybody.

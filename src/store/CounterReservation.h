@@ -3,6 +3,7 @@
 #include "store/DatabaseError.h"
 
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -65,10 +66,15 @@ public:
     Reserved reserve(const QList<int> &counts, int waitMilliseconds = WaitMilliseconds);
 
 private:
+    // Takes the counters' lock; false when another workstation holds it.
+    bool lock(bool &taken);
+
     Connection &connection_;
     QString table_;
     QString statement_;
     int columns_ = 0;
+    std::optional<QSqlQuery> update_;  // prepared once
+    std::optional<QSqlQuery> lockRow_; // local engine: is there a lock row for the counters?
 };
 
 } // namespace al3
