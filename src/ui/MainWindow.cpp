@@ -175,7 +175,7 @@ void MainWindow::buildFileMenu()
 {
     QMenu *menu = menuBar()->addMenu(QStringLiteral("&File"));
     menu->setObjectName(QStringLiteral("mnuFile"));
-    actAddFiles_ = newAction(QStringLiteral("&Add Files..."), "actAddFiles", &MainWindow::actAddFilesExecute);
+    actAddFiles_ = newAction(QStringLiteral("&Add Files"), "actAddFiles", &MainWindow::actAddFilesExecute);
     actRefresh_ = newAction(QStringLiteral("&Refresh"), "actRefresh", &MainWindow::actRefreshExecute);
     actRefresh_->setShortcut(QKeySequence(Qt::Key_F5));
     actExit_ = new QAction(QStringLiteral("E&xit"), this);

@@ -286,8 +286,8 @@ private slots:
         QStringList commands;
         for (QAction *a : file->actions())
             commands << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(commands, (QStringList{QStringLiteral("&Add Files..."), QStringLiteral("&Refresh"),
-                                        QStringLiteral("-"), QStringLiteral("E&xit")}));
+        QCOMPARE(commands, (QStringList{QStringLiteral("&Add Files"), QStringLiteral("&Refresh"), QStringLiteral("-"),
+                                        QStringLiteral("E&xit")}));
         QCOMPARE(file->actions().at(1)->shortcut(), QKeySequence(Qt::Key_F5));
         w.show();
         file->actions().at(3)->trigger();
