@@ -136,6 +136,8 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
         raw = policyNumberStem(raw);
     const QString companyCode = field(record, 66, 6);
     const CompanyPolicyFormat &format = formatOf(companyCode);
+    if (!batch.formats.contains(companyCode))
+        batch.formats.insert(companyCode, format);
     const QString policyNumber = applyPolicyMask(raw, format.basePolicyMask, format.removeLast);
 
     // A second policy record that moves the transaction to another policy
@@ -200,6 +202,12 @@ QString ImportBatchBuilder::groupCode(const QString &text)
     if (cached != raw)
         cached = raw.toString();
     return cached;
+}
+
+void ImportBatchBuilder::adoptFormats(const QHash<QString, CompanyPolicyFormat> &formats)
+{
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        formats_.insert(it.key(), it.value());
 }
 
 const CompanyPolicyFormat &ImportBatchBuilder::formatOf(const QString &companyCode)

@@ -1,5 +1,6 @@
 #include "import/ImportWriter.h"
 
+#include "import/PolicyNumbers.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/PostgresImportStore.h"
@@ -132,6 +133,7 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
         g.groupId = ++groupId;
         g.transactionId = batch.transactions.at(g.transactionIndex).transactionId;
     }
+    reconcileFormats(batch);
     resolveCurrent(batch);
     store_->insertTransactions(batch.transactions);
     store_->insertGroups(batch.groups);
@@ -159,6 +161,26 @@ bool ImportWriter::readCounters(int &transactionId, int &groupId)
     transactionId = counters.integer(QStringLiteral("transaction_id"));
     groupId = counters.integer(QStringLiteral("group_id"));
     return true;
+}
+
+void ImportWriter::reconcileFormats(ImportBatch &batch)
+{
+    // A carrier re-formatted since its format was read: its numbers are made
+    // again with the format now saved, so no number of the old format is
+    // stored after the re-format.
+    for (auto it = batch.formats.begin(); it != batch.formats.end(); ++it) {
+        const CompanyPolicyFormat now = store_->policyFormatForWrite(it.key());
+        if (now.sameNumbers(it.value()))
+            continue;
+        it.value() = now;
+        for (auto &t : batch.transactions) {
+            if (!t.hasPolicy || t.naic != it.key())
+                continue;
+            t.policyNumber = applyPolicyMask(t.policyNumberRaw, now.basePolicyMask, now.removeLast);
+            t.policyNumberMasked = applyPolicyMask(t.policyNumberRaw, now.policyMask, now.removeLast);
+            batch.marks.insert(t.policyNumber, t.naic);
+        }
+    }
 }
 
 void ImportWriter::resolveCurrent(ImportBatch &batch)

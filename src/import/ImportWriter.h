@@ -53,6 +53,7 @@ private:
     std::unique_ptr<Transaction> beginLocked(bool &lockRowTaken);
     bool readCounters(int &transactionId, int &groupId);
     void resolveCurrent(ImportBatch &batch);
+    void reconcileFormats(ImportBatch &batch);
 
     Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;

@@ -31,6 +31,10 @@ public:
     virtual void setCurrent(const QList<int> &transactionIds, bool current) = 0;
     virtual void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) = 0;
     virtual void insertGroups(const std::vector<ImportBatch::Group> &rows) = 0;
+    // The company code's format as it stands, read inside the writer's
+    // transaction under a lock that a re-format of the carrier holds
+    // exclusively: what is read here stays true until the batch commits.
+    virtual CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) = 0;
 };
 
 } // namespace al3

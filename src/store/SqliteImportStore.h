@@ -34,6 +34,8 @@ public:
     bool noRecordLocks();
     // loadCompanyPolicyFormat by a prepared statement.
     CompanyPolicyFormat policyFormat(const QString &companyCode);
+    // Inside the writer's transaction, which holds the database's write lock.
+    CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) override { return policyFormat(companyCode); }
 
 private:
     class Statement;

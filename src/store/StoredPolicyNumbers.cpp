@@ -1,0 +1,128 @@
+#include "store/StoredPolicyNumbers.h"
+
+#include "store/Connection.h"
+#include "store/PreparedStatement.h"
+
+namespace al3 {
+
+namespace {
+
+// `rows` copies of `row`, separated by commas.
+QString valueRows(int rows, const QString &row)
+{
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    return all.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+StoredPolicyNumbers::StoredPolicyNumbers(Connection &connection, const QString &companyCode)
+    : connection_(connection), companyCode_(companyCode)
+{
+}
+
+StoredPolicyNumbers::~StoredPolicyNumbers() = default;
+
+int StoredPolicyNumbers::count()
+{
+    PreparedStatement s(connection_, QStringLiteral("select count(*) from al3data\\al3transactions where naic = ?"));
+    s.run({companyCode_});
+    return s.next() ? s.value(0).toInt() : 0;
+}
+
+std::vector<StoredPolicyNumbers::Transaction> StoredPolicyNumbers::slice(int afterId, int limit)
+{
+    if (!slice_)
+        slice_ = std::make_unique<PreparedStatement>(
+            connection_, QStringLiteral("select transaction_id, \"current\", policy_number, policy_number_masked, "
+                                        "policy_number_raw from al3data\\al3transactions where naic = ? and "
+                                        "transaction_id > ? order by transaction_id limit ?"));
+    slice_->run({companyCode_, afterId, limit});
+    std::vector<Transaction> rows;
+    while (slice_->next())
+        rows.push_back({slice_->value(0).toInt(), slice_->value(1).toBool(), slice_->value(2).toString(),
+                        slice_->value(3).toString(), slice_->value(4).toString()});
+    slice_->finish();
+    return rows;
+}
+
+void StoredPolicyNumbers::rewrite(const std::vector<Transaction> &rows)
+{
+    if (connection_.engine() == Engine::Sqlite) {
+        if (!rewriteOne_)
+            rewriteOne_ = std::make_unique<PreparedStatement>(
+                connection_, QStringLiteral("update al3data\\al3transactions set policy_number = ?, "
+                                            "policy_number_masked = ? where transaction_id = ?"));
+        for (const Transaction &t : rows)
+            rewriteOne_->run({t.policyNumber, t.policyNumberMasked, t.id});
+        return;
+    }
+    // One statement for a slice of rows saves the server's round trips.
+    for (std::size_t from = 0; from < rows.size(); from += RowsPerStatement) {
+        const int n = int(qMin<std::size_t>(RowsPerStatement, rows.size() - from));
+        const QString sql =
+            QStringLiteral("update al3data.al3transactions t set policy_number = v.pn, policy_number_masked = v.pm "
+                           "from (values %1) as v(id, pn, pm) where t.transaction_id = v.id")
+                .arg(valueRows(n, QStringLiteral("(cast(? as integer), cast(? as text), cast(? as text))")));
+        std::unique_ptr<PreparedStatement> local;
+        PreparedStatement *s = nullptr;
+        if (n == RowsPerStatement) {
+            if (!rewriteMany_)
+                rewriteMany_ = std::make_unique<PreparedStatement>(connection_, sql);
+            s = rewriteMany_.get();
+        } else {
+            local = std::make_unique<PreparedStatement>(connection_, sql);
+            s = local.get();
+        }
+        QVariantList values;
+        values.reserve(n * 3);
+        for (int i = 0; i < n; ++i) {
+            const Transaction &t = rows.at(from + i);
+            values << t.id << t.policyNumber << t.policyNumberMasked;
+        }
+        s->run(values);
+    }
+}
+
+std::vector<StoredPolicyNumbers::Policy> StoredPolicyNumbers::policiesByAl3id(const QStringList &numbers)
+{
+    std::vector<Policy> found;
+    for (qsizetype from = 0; from < numbers.size(); from += RowsPerStatement) {
+        const int n = int(qMin<qsizetype>(RowsPerStatement, numbers.size() - from));
+        const QString sql =
+            QStringLiteral("select id, al3id from cpolicy where al3id in (%1)").arg(valueRows(n, QStringLiteral("?")));
+        std::unique_ptr<PreparedStatement> local;
+        PreparedStatement *s = nullptr;
+        if (n == RowsPerStatement) {
+            if (!policyMany_)
+                policyMany_ = std::make_unique<PreparedStatement>(connection_, sql);
+            s = policyMany_.get();
+        } else {
+            local = std::make_unique<PreparedStatement>(connection_, sql);
+            s = local.get();
+        }
+        QVariantList values;
+        for (int i = 0; i < n; ++i)
+            values << numbers.at(from + i);
+        s->run(values);
+        while (s->next())
+            found.push_back({s->value(0).toInt(), s->value(1).toString()});
+        s->finish();
+    }
+    return found;
+}
+
+void StoredPolicyNumbers::rewritePolicies(const std::vector<PolicyRewrite> &rows)
+{
+    if (rows.empty())
+        return;
+    if (!policyOne_)
+        policyOne_ = std::make_unique<PreparedStatement>(
+            connection_, QStringLiteral("update cpolicy set policyno = ?, al3id = ? where id = ?"));
+    for (const PolicyRewrite &p : rows)
+        policyOne_->run({p.policyno, p.al3id, p.id});
+}
+
+} // namespace al3
