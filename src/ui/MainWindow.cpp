@@ -138,6 +138,8 @@ void MainWindow::buildWindow()
     actDeveloper_->setShortcutContext(Qt::WindowShortcut);
     connect(actDeveloper_, &QAction::triggered, this, &MainWindow::actDeveloperExecute);
     addAction(actDeveloper_); // a shortcut only, on no menu
+
+    buildSettingsMenu();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -56,6 +56,8 @@ protected:
 
 private:
     void buildWindow();
+    // The Settings menu; its commands are Developer Mode ones (MainWindowSettingsMenu.cpp).
+    void buildSettingsMenu();
     void showFileList();
     void showSummary();
     void setRunning(bool running);
