@@ -5,6 +5,8 @@
 #include "import/CarrierSettingsApply.h"
 #include "import/PolicyNumbers.h"
 #include "store/Query.h"
+#include "ui/GridSearch.h"
+#include "ui/IndexStrip.h"
 #include "ui/WidgetProgress.h"
 
 #include <QAction>
@@ -116,7 +118,12 @@ void CompanyCodesDialog::buildWindow()
     auto *carrierBox = new QGroupBox(QStringLiteral("Carrier List"));
     auto *carrierLayout = new QVBoxLayout(carrierBox);
     carrierLayout->addLayout(searchRow);
-    carrierLayout->addWidget(grdNaic_, 1);
+    search_ = new GridSearch(grdNaic_, 1);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdNaic_, 1);
+    gridRow->addWidget(search_->strip());
+    carrierLayout->addLayout(gridRow, 1);
+    carrierLayout->addWidget(search_->searchPanel());
 
     edtKavDisplay_ = new QComboBox;
     edtKavDisplay_->setObjectName(QStringLiteral("edtKAVDisplay"));
@@ -375,6 +382,8 @@ void CompanyCodesDialog::setCodesListButtonState()
 void CompanyCodesDialog::setSearchOrder(int index)
 {
     order_ = index == 1 ? CompanyCodes::Order::NaicCode : CompanyCodes::Order::CarrierName;
+    search_->setColumn(index == 1 ? 0 : 1);
+    search_->clear();
     if (cbxSearch_->currentIndex() != index)
         cbxSearch_->setCurrentIndex(index);
     reloadCarriers();

@@ -21,6 +21,7 @@ namespace al3 {
 
 class Connection;
 class Prompt;
+class GridSearch;
 class WidgetProgress;
 
 // "Company Codes": how each carrier is named in the agency system and how its
@@ -45,6 +46,7 @@ public:
     void setFieldsAsker(FieldsAsker asker) { askFields_ = std::move(asker); }
 
     void setSearchOrder(int index);
+    GridSearch &search() const { return *search_; }
     // Selects these rows of the carrier list (the first becomes current).
     void selectCarriers(const QList<int> &rows);
     void apply();
@@ -111,6 +113,7 @@ private:
     QPushButton *btnCopy_ = nullptr;
     QPushButton *btnPaste_ = nullptr;
     QPushButton *btnClose_ = nullptr;
+    GridSearch *search_ = nullptr;
     std::unique_ptr<WidgetProgress> progress_;
 };
 

@@ -3,6 +3,8 @@
 #include "base/ErrorMessage.h"
 #include "base/Prompt.h"
 #include "store/Query.h"
+#include "ui/GridSearch.h"
+#include "ui/IndexStrip.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -54,7 +56,12 @@ LineCodesDialog::LineCodesDialog(Connection &connection, Prompt &prompt, QWidget
     auto *group = new QGroupBox(QStringLiteral("Codes"));
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(header);
-    groupLayout->addWidget(grdLines_, 1);
+    search_ = new GridSearch(grdLines_, 0);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdLines_, 1);
+    gridRow->addWidget(search_->strip());
+    groupLayout->addLayout(gridRow, 1);
+    groupLayout->addWidget(search_->searchPanel());
 
     auto *btnClose = new QPushButton(QStringLiteral("Close"));
     btnClose->setObjectName(QStringLiteral("btnClose"));

@@ -10,6 +10,7 @@ class QTableWidget;
 namespace al3 {
 
 class Connection;
+class GridSearch;
 class Prompt;
 
 // "Line of Business Codes": the agency system's policy type for each AL3
@@ -21,6 +22,7 @@ public:
     LineCodesDialog(Connection &connection, Prompt &prompt, QWidget *parent = nullptr);
 
     void selectLine(int row);
+    GridSearch &search() const { return *search_; }
     void setAssignedTo(const QString &code);
     void apply();
     void clean();
@@ -34,6 +36,7 @@ private:
     std::vector<LineOfBusinessCodes::Line> list_;
     QComboBox *cbxKavCodes_ = nullptr;
     QTableWidget *grdLines_ = nullptr;
+    GridSearch *search_ = nullptr;
 };
 
 } // namespace al3

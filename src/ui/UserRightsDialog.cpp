@@ -2,6 +2,8 @@
 
 #include "base/ErrorMessage.h"
 #include "base/Prompt.h"
+#include "ui/GridSearch.h"
+#include "ui/IndexStrip.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -66,7 +68,12 @@ UserRightsDialog::UserRightsDialog(Connection &connection, Prompt &prompt, QWidg
     grdUsers_->setMinimumWidth(200);
     auto *usersBox = new QGroupBox(QStringLiteral("Users"));
     auto *usersLayout = new QVBoxLayout(usersBox);
-    usersLayout->addWidget(grdUsers_);
+    search_ = new GridSearch(grdUsers_, 0);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(grdUsers_, 1);
+    gridRow->addWidget(search_->strip());
+    usersLayout->addLayout(gridRow, 1);
+    usersLayout->addWidget(search_->searchPanel());
 
     QWidget *carrierRights = nullptr;
     QWidget *carriersFree = nullptr;

@@ -13,6 +13,7 @@ class QTableWidget;
 namespace al3 {
 
 class Connection;
+class GridSearch;
 class Prompt;
 
 // "User Rights": each user's carrier umbrellas and download paths, and the
@@ -27,6 +28,7 @@ public:
 
     void selectUser(int row);
     int currentUserId() const;
+    GridSearch &search() const { return *search_; }
     void addCarrier() { add(UserRights::Kind::Carrier, false); }
     void addAllCarriers() { add(UserRights::Kind::Carrier, true); }
     void removeCarrier() { remove(UserRights::Kind::Carrier, false); }
@@ -61,6 +63,7 @@ private:
     InstallationSettings read_;
     std::vector<UserRights::Item> users_;
     QTableWidget *grdUsers_ = nullptr;
+    GridSearch *search_ = nullptr;
     Lists carriers_;
     Lists directories_;
     QCheckBox *chkCarrierRights_ = nullptr;

@@ -12,6 +12,8 @@
 #include "transfer/ZipArchive.h"
 #include "ui/CompanyCodesDialog.h"
 #include "ui/DownloadPathsDialog.h"
+#include "ui/GridSearch.h"
+#include "ui/IndexStrip.h"
 #include "ui/LineCodesDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/UserRightsDialog.h"
@@ -194,7 +196,18 @@ private slots:
         DownloadPaths(c).add(QStringLiteral("C:\\A"), QStringLiteral("Path A"));
         test::RecordingPrompt prompt;
         UserRightsDialog window(c, prompt);
-        QCOMPARE(column(child<QTableWidget>(window, "grdUsers"), 0), (QStringList{"ANN", "BOB"}));
+        auto *users = child<QTableWidget>(window, "grdUsers");
+        QCOMPARE(column(users, 0), (QStringList{"ANN", "BOB"}));
+        // Typing finds a user; a search that matches nobody says so.
+        QTest::keyClicks(users, "bo");
+        QCOMPARE(users->currentRow(), 1);
+        QTest::keyClick(users, Qt::Key_X);
+        QVERIFY(window.search().notFoundShown());
+        QTest::keyClick(users, Qt::Key_Return);
+        QVERIFY(!window.search().notFoundShown());
+        QVERIFY(window.search().searchText().isEmpty());
+        emit window.search().strip()->buttonClicked(1, QStringLiteral("A"));
+        QCOMPARE(users->currentRow(), 0);
         auto *granted = child<QListWidget>(window, "lstCarrierRights");
         auto *free = child<QListWidget>(window, "lstCarriers");
         auto *remove = child<QPushButton>(window, "btnRemoveCarrier");
@@ -250,9 +263,13 @@ private slots:
         });
         auto *grid = child<QTableWidget>(window, "grdNAIC");
         QCOMPARE(column(grid, 1), (QStringList{"Alpha Insurance", "Beta Mutual"}));
+        QTest::keyClicks(grid, "BE");
+        QCOMPARE(grid->currentRow(), 1); // by carrier name
         window.setSearchOrder(1);
         QCOMPARE(column(grid, 0), (QStringList{"11111", "22222"}));
-        window.selectCarriers({0, 1}); // a carrier chosen shows its stored settings
+        QTest::keyClicks(grid, "22");
+        QCOMPARE(grid->currentRow(), 1); // by NAIC code
+        window.selectCarriers({0, 1});   // a carrier chosen shows its stored settings
 
         // The previews follow the masks as they are typed.
         auto *baseMask = child<QLineEdit>(window, "edtBaseMask");
