@@ -1,5 +1,6 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
+#include "ReformatBench.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,7 +14,10 @@ int main(int argc, char *argv[])
         return runImportBench(args);
     if (command == QLatin1String("assign"))
         return runAssignBench(args);
+    if (command == QLatin1String("reformat"))
+        return runReformatBench(args);
     QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
-                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
+                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n"
+                           "       al3bench reformat [--data <URI>] [--small N] [--large M] [--rounds R]\n";
     return 2;
 }

@@ -30,7 +30,7 @@ CarrierSettingsReport applyCarrierSettings(Connection &connection, const QString
         std::function<void()> alsoDo;
         if (reformat)
             alsoDo = [&] { reformatCompanyDownloads(connection, code, format, progress); };
-        switch (codes.apply(code, settings, alsoDo)) {
+        switch (codes.apply(code, settings, alsoDo, &progress)) {
         case CompanyCodes::Outcome::Saved:
             report.saved << code;
             break;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int MaskPositions = 25;
 // Transactions read, rewritten and reported at a time while re-formatting.
-constexpr int ReformatSliceRows = 1000;
+constexpr std::size_t ReformatSliceRows = 500;
 
 } // namespace
 
@@ -93,19 +93,17 @@ void reformatCompanyDownloads(Connection &connection, const QString &companyCode
     }
 
     StoredPolicyNumbers stored(connection, companyCode);
-    progress.setRange(0, stored.count());
+    const std::vector<int> ids = stored.ids([&] { progress.setPosition(progress.position()); });
+    progress.setRange(0, int(ids.size()));
     progress.setPosition(0);
     // Policies already given their new numbers: a later transaction whose old
     // number is some policy's new one must not rewrite it a second time.
     QSet<int> rewritten;
-    int done = 0;
-    int after = 0;
-    for (;;) {
-        std::vector<StoredPolicyNumbers::Transaction> rows = stored.slice(after, ReformatSliceRows);
-        if (rows.empty())
-            break;
-        after = rows.back().id;
-        done += int(rows.size());
+    for (std::size_t done = 0; done < ids.size();) {
+        const std::size_t end = qMin(ids.size(), done + ReformatSliceRows);
+        std::vector<StoredPolicyNumbers::Transaction> rows =
+            stored.read(std::vector<int>(ids.begin() + qsizetype(done), ids.begin() + qsizetype(end)));
+        done = end;
 
         // Host policies found by the numbers the current transactions had
         // before; a blank number names no policy.
@@ -137,7 +135,7 @@ void reformatCompanyDownloads(Connection &connection, const QString &companyCode
         }
         stored.rewritePolicies(policies);
         stored.rewrite(changed);
-        progress.setPosition(done);
+        progress.setPosition(int(done));
     }
     if (transaction)
         transaction->commit();

@@ -1,5 +1,6 @@
 #include "store/CompanyCodes.h"
 
+#include "base/ProgressSink.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/PreparedStatement.h"
@@ -10,6 +11,7 @@ namespace al3 {
 namespace {
 
 const QString LockTable = QStringLiteral("naiccodes");
+constexpr int PoliciesPerStatement = 2000;
 
 // Holds a carrier row's record lock for one write.
 class CarrierClaim {
@@ -54,7 +56,7 @@ std::vector<CompanyCodes::Carrier> CompanyCodes::carriers(Order order) const
 }
 
 CompanyCodes::Outcome CompanyCodes::apply(const QString &naicCode, const DisplaySettings &settings,
-                                          const std::function<void()> &alsoDo)
+                                          const std::function<void()> &alsoDo, ProgressSink *progress)
 {
     // The record lock is taken before the transaction: on the local engine it
     // is a row that others only see once committed.
@@ -69,8 +71,20 @@ CompanyCodes::Outcome CompanyCodes::apply(const QString &naicCode, const Display
     if (save.rowsAffected() == 0)
         return Outcome::Missing;
     if (!name.isEmpty()) {
-        PreparedStatement company(connection_, QStringLiteral("update cpolicy set company = ? where naic = ?"));
-        company.run({name, naicCode});
+        // Policies that have the name already are left alone.
+        PreparedStatement company(
+            connection_, QStringLiteral("update cpolicy set company = ? where id in (select id from cpolicy where "
+                                        "naic = ? and (company is null or company <> ?) limit %1)")
+                             .arg(PoliciesPerStatement));
+        if (progress)
+            progress->setLabel(QStringLiteral("renaming policies..."));
+        do {
+            company.run({name, naicCode, name});
+            if (progress)
+                progress->setPosition(progress->position());
+        } while (company.rowsAffected() == PoliciesPerStatement);
+        if (progress)
+            progress->setLabel(QString());
     }
     if (alsoDo)
         alsoDo();

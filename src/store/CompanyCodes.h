@@ -7,6 +7,7 @@
 namespace al3 {
 
 class Connection;
+class ProgressSink;
 
 // The carriers' display settings (naiccodes) and their code translations
 // (al3codedefs). A carrier's row is claimed with its record lock before it is
@@ -46,8 +47,10 @@ public:
     // the save in the same database transaction, while the saved row stays
     // locked against imports reading the carrier's masks; when it throws,
     // nothing of the carrier is kept.
+    // The policies are renamed a slice at a time, each slice reported to
+    // `progress` (when given) so a window keeps painting.
     Outcome apply(const QString &naicCode, const DisplaySettings &settings,
-                  const std::function<void()> &alsoDo = nullptr);
+                  const std::function<void()> &alsoDo = nullptr, ProgressSink *progress = nullptr);
     Outcome setUmbrella(const QString &naicCode, int umbrellaId);
 
     std::vector<CodeTranslation> translations(const QString &naicCode) const; // by AL3 code

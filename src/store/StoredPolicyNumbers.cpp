@@ -25,26 +25,50 @@ StoredPolicyNumbers::StoredPolicyNumbers(Connection &connection, const QString &
 
 StoredPolicyNumbers::~StoredPolicyNumbers() = default;
 
-int StoredPolicyNumbers::count()
+std::vector<int> StoredPolicyNumbers::ids(const std::function<void()> &tick)
 {
-    PreparedStatement s(connection_, QStringLiteral("select count(*) from al3data\\al3transactions where naic = ?"));
+    PreparedStatement s(connection_, QStringLiteral("select transaction_id from al3data\\al3transactions where "
+                                                    "naic = ? order by transaction_id"));
     s.run({companyCode_});
-    return s.next() ? s.value(0).toInt() : 0;
+    std::vector<int> list;
+    while (s.next()) {
+        list.push_back(s.value(0).toInt());
+        if (tick && list.size() % 10000 == 0)
+            tick();
+    }
+    return list;
 }
 
-std::vector<StoredPolicyNumbers::Transaction> StoredPolicyNumbers::slice(int afterId, int limit)
+std::vector<StoredPolicyNumbers::Transaction> StoredPolicyNumbers::read(const std::vector<int> &ids)
 {
-    if (!slice_)
-        slice_ = std::make_unique<PreparedStatement>(
-            connection_, QStringLiteral("select transaction_id, \"current\", policy_number, policy_number_masked, "
-                                        "policy_number_raw from al3data\\al3transactions where naic = ? and "
-                                        "transaction_id > ? order by transaction_id limit ?"));
-    slice_->run({companyCode_, afterId, limit});
     std::vector<Transaction> rows;
-    while (slice_->next())
-        rows.push_back({slice_->value(0).toInt(), slice_->value(1).toBool(), slice_->value(2).toString(),
-                        slice_->value(3).toString(), slice_->value(4).toString()});
-    slice_->finish();
+    rows.reserve(ids.size());
+    for (std::size_t from = 0; from < ids.size(); from += RowsPerStatement) {
+        const int n = int(qMin<std::size_t>(RowsPerStatement, ids.size() - from));
+        const QString sql = QStringLiteral("select transaction_id, \"current\", policy_number, policy_number_masked, "
+                                           "policy_number_raw from al3data\\al3transactions where transaction_id "
+                                           "in (%1) order by transaction_id")
+                                .arg(valueRows(n, QStringLiteral("?")));
+        std::unique_ptr<PreparedStatement> local;
+        PreparedStatement *s = nullptr;
+        if (n == RowsPerStatement) {
+            if (!readMany_)
+                readMany_ = std::make_unique<PreparedStatement>(connection_, sql);
+            s = readMany_.get();
+        } else {
+            local = std::make_unique<PreparedStatement>(connection_, sql);
+            s = local.get();
+        }
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << ids.at(from + i);
+        s->run(values);
+        while (s->next())
+            rows.push_back({s->value(0).toInt(), s->value(1).toBool(), s->value(2).toString(), s->value(3).toString(),
+                            s->value(4).toString()});
+        s->finish();
+    }
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,9 +38,12 @@ public:
     StoredPolicyNumbers(Connection &connection, const QString &companyCode);
     ~StoredPolicyNumbers();
 
-    int count();
-    // The next transactions of the company code after `afterId`, by number.
-    std::vector<Transaction> slice(int afterId, int limit);
+    // The numbers of the company code's transactions, in order; `tick` runs
+    // every few thousand rows read.
+    std::vector<int> ids(const std::function<void()> &tick = nullptr);
+    // The transactions of these numbers, found by the number's index (at
+    // most RowsPerStatement at a time).
+    std::vector<Transaction> read(const std::vector<int> &ids);
     // Sets policy_number and policy_number_masked of each given transaction.
     void rewrite(const std::vector<Transaction> &rows);
     // The host policies whose al3id is exactly one of these numbers.
@@ -51,7 +55,7 @@ public:
 private:
     Connection &connection_;
     QString companyCode_;
-    std::unique_ptr<PreparedStatement> slice_;
+    std::unique_ptr<PreparedStatement> readMany_;
     std::unique_ptr<PreparedStatement> rewriteOne_;
     std::unique_ptr<PreparedStatement> rewriteMany_;
     std::unique_ptr<PreparedStatement> policyOne_;
