@@ -142,11 +142,29 @@ void StoredPolicyNumbers::rewritePolicies(const std::vector<PolicyRewrite> &rows
 {
     if (rows.empty())
         return;
-    if (!policyOne_)
-        policyOne_ = std::make_unique<PreparedStatement>(
-            connection_, QStringLiteral("update cpolicy set policyno = ?, al3id = ? where id = ?"));
-    for (const PolicyRewrite &p : rows)
-        policyOne_->run({p.policyno, p.al3id, p.id});
+    if (connection_.engine() == Engine::Sqlite) {
+        if (!policyOne_)
+            policyOne_ = std::make_unique<PreparedStatement>(
+                connection_, QStringLiteral("update cpolicy set policyno = ?, al3id = ? where id = ?"));
+        for (const PolicyRewrite &p : rows)
+            policyOne_->run({p.policyno, p.al3id, p.id});
+        return;
+    }
+    for (std::size_t from = 0; from < rows.size(); from += RowsPerStatement) {
+        const int n = int(qMin<std::size_t>(RowsPerStatement, rows.size() - from));
+        PreparedStatement s(connection_,
+                            QStringLiteral("update cpolicy p set policyno = v.pn, al3id = v.al3id from (values %1) as "
+                                           "v(id, pn, al3id) where p.id = v.id")
+                                .arg(valueRows(n, QStringLiteral("(cast(? as integer), cast(? as text), cast(? as "
+                                                                 "text))"))));
+        QVariantList values;
+        values.reserve(n * 3);
+        for (int i = 0; i < n; ++i) {
+            const PolicyRewrite &p = rows.at(from + i);
+            values << p.id << p.policyno << p.al3id;
+        }
+        s.run(values);
+    }
 }
 
 } // namespace al3
