@@ -13,6 +13,7 @@
 #include "store/DatabaseError.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
+#include "ui/AssignWindow.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxPrompt.h"
@@ -140,7 +141,9 @@ int main(int argc, char *argv[])
                     prompt.error(QStringLiteral("User %1 could not be logged in.").arg(command.userNumber));
                     return 1;
                 }
-                // The assign window opens here, before the main window, once it exists.
+                dbs.currentUserId = *user;
+                // The assign window comes first; the main window shows once it is closed.
+                AssignWindow::execute(connection, dbs.settings().htmlPath, *user, prompt);
             } else {
                 user = showLoginDialog(connection, prompt, headless);
             }

@@ -40,6 +40,7 @@ public:
     void addFiles(const QStringList &paths);
 
     void actTransferExecute();
+    void actAssignExecute();
     void actAddFilesExecute();
     void actRemoveFileExecute();
     void actDeleteFileExecute();
@@ -69,6 +70,8 @@ private:
     QLabel *lblProgress_ = nullptr;
     QPushButton *btnTransfer_ = nullptr;
     QAction *actTransfer_ = nullptr;
+    QAction *actAssign_ = nullptr;
+    QPushButton *btnAssign_ = nullptr;
     QAction *actAddFiles_ = nullptr;
     QAction *actRemoveFile_ = nullptr;
     QAction *actDeleteFile_ = nullptr;
