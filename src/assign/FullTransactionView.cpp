@@ -154,7 +154,9 @@ RenderedTransaction FullTransactionView::showTransaction(int transactionId, Prog
         if (!page.isEmpty())
             page += QStringLiteral("<br></table>");
         const int n = int(table.columns.size());
-        const int width = n < 2 ? 100 : int(std::nearbyint(100.0 / (n - 1)));
+        // The columns share the width: shares over 100% in all squeeze the
+        // last columns to a letter's width in the viewer.
+        const int width = n < 2 ? 100 : int(std::nearbyint(100.0 / n));
         tree.add(level, groupId, tableCaption);
         page += anchor(groupId) + tableStart(level) + QStringLiteral("<tr><td class=\"caption\" colspan=\"5\"><b>") +
                 htmlEscape(tableCaption) + QStringLiteral("</b></td></tr><tr>");

@@ -84,6 +84,7 @@ AddClientDialog::AddClientDialog(LiveTable &client, Connection &connection, Prom
                                                   {tr("Warning"), addYesNo(QStringLiteral("warning"))}};
     for (int i = 0; i < top.size(); ++i) {
         auto *label = new QLabel(top[i].first, strip);
+        label->setStyleSheet(QStringLiteral("color: white;"));
         label->setBuddy(top[i].second);
         top[i].second->setParent(strip);
         stripLayout->addWidget(label, 0, i);
