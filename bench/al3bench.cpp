@@ -1,5 +1,6 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
+#include "StepTwoBench.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -13,7 +14,14 @@ int main(int argc, char *argv[])
         return runImportBench(args);
     if (command == QLatin1String("assign"))
         return runAssignBench(args);
+    if (command == QLatin1String("assign-window"))
+        return runAssignWindowBench(args);
+    if (command == QLatin1String("clients"))
+        return runClientsBench(args);
+    if (command == QLatin1String("full-view"))
+        return runFullViewBench(args);
     QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
-                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
+                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n"
+                           "       al3bench assign-window|clients|full-view [--data <URI>] [--rounds R]\n";
     return 2;
 }

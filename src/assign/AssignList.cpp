@@ -208,7 +208,7 @@ std::optional<QString> AssignList::unassignedTag(const QString &tag) const
     if (tag == QLatin1String("unassigned"))
         return pageText_;
     if (tag == QLatin1String("pagelink"))
-        return buildPageLinks(count(), rowsPerPage_);
+        return buildPageLinks(count(), rowsPerPage_, firstRow_);
     return std::nullopt;
 }
 

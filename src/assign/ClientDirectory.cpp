@@ -8,11 +8,6 @@ namespace al3 {
 
 namespace {
 
-QString upperKey(const QString &keyfield)
-{
-    return keyfield.toUpper();
-}
-
 } // namespace
 
 ClientDirectory::ClientDirectory(Connection &connection) : connection_(connection) {}
@@ -27,7 +22,7 @@ QList<ClientEntry> ClientDirectory::select(const QString &sql, const QVariantLis
     QSqlQuery q = runBound(connection_, sql, binds);
     QList<ClientEntry> rows;
     while (q.next())
-        rows.push_back({q.value(0).toInt(), q.value(1).toString()});
+        rows.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
     return rows;
 }
 
@@ -35,28 +30,28 @@ QList<ClientEntry> ClientDirectory::after(const std::optional<ClientEntry> &from
 {
     const QString key = sortKey();
     if (!from) {
-        return select(QStringLiteral("select id, keyfield from cinfo where id = groupid order by %1, id limit %2")
+        return select(QStringLiteral("select id, keyfield, %1 from cinfo where id = groupid order by %1, id limit %2")
                           .arg(key)
                           .arg(count),
                       {});
     }
-    const QString k = upperKey(from->keyfield);
-    return select(QStringLiteral("select id, keyfield from cinfo where id = groupid and "
-                                 "(%1, id) > (?, ?) order by %1, id limit %2")
+    const QString k = from->key;
+    return select(QStringLiteral("select id, keyfield, %1 from cinfo where id = groupid and "
+                                 "%1 >= ? and (%1 > ? or id > ?) order by %1, id limit %2")
                       .arg(key)
                       .arg(count),
-                  {k, from->id});
+                  {k, k, from->id});
 }
 
 QList<ClientEntry> ClientDirectory::before(const ClientEntry &from, int count)
 {
     const QString key = sortKey();
-    const QString k = upperKey(from.keyfield);
-    QList<ClientEntry> rows = select(QStringLiteral("select id, keyfield from cinfo where id = groupid and "
-                                                    "(%1, id) < (?, ?) order by %1 desc, id desc limit %2")
+    const QString k = from.key;
+    QList<ClientEntry> rows = select(QStringLiteral("select id, keyfield, %1 from cinfo where id = groupid and "
+                                                    "%1 <= ? and (%1 < ? or id < ?) order by %1 desc, id desc limit %2")
                                          .arg(key)
                                          .arg(count),
-                                     {k, from.id});
+                                     {k, k, from.id});
     std::reverse(rows.begin(), rows.end());
     return rows;
 }
@@ -70,10 +65,10 @@ std::optional<ClientEntry> ClientDirectory::firstStartingWith(const QString &pre
     }
     // The first few rows from the prefix on: an engine's collation may place a
     // name with punctuation between the prefix and the first real match.
-    const QList<ClientEntry> rows =
-        select(QStringLiteral("select id, keyfield from cinfo where id = groupid and %1 >= ? order by %1, id limit 20")
-                   .arg(sortKey()),
-               {wanted});
+    const QList<ClientEntry> rows = select(
+        QStringLiteral("select id, keyfield, %1 from cinfo where id = groupid and %1 >= ? order by %1, id limit 20")
+            .arg(sortKey()),
+        {wanted});
     for (const ClientEntry &row : rows)
         if (row.keyfield.toUpper().startsWith(wanted))
             return row;
@@ -82,8 +77,8 @@ std::optional<ClientEntry> ClientDirectory::firstStartingWith(const QString &pre
 
 std::optional<ClientEntry> ClientDirectory::byId(int id)
 {
-    const QList<ClientEntry> rows =
-        select(QStringLiteral("select id, keyfield from cinfo where id = ? and groupid = ?"), {id, id});
+    const QList<ClientEntry> rows = select(
+        QStringLiteral("select id, keyfield, %1 from cinfo where id = ? and groupid = ?").arg(sortKey()), {id, id});
     return rows.isEmpty() ? std::nullopt : std::optional(rows.front());
 }
 

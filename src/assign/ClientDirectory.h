@@ -15,6 +15,7 @@ class Connection;
 struct ClientEntry {
     int id = 0;
     QString keyfield;
+    QString key; // its place in the order, as the database computes it (sortKey())
     bool operator==(const ClientEntry &) const = default;
 };
 

@@ -260,6 +260,11 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("users_login", "loginname")}});
     t.push_back({QStringLiteral("data"), false, {I("id")}, {}, {}});
+    // The Assign window's candidates in their order, read from the index alone.
+    for (TableDef &table : t)
+        if (table.name == QLatin1String("al3transactions"))
+            table.indexes.push_back(X("al3transactions_waiting",
+                                      "\"current\", assigned, keyfield_search, policy_number, transaction_id, naic"));
     return t;
 }
 
