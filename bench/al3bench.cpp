@@ -1,5 +1,6 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
+#include "StartupBench.h"
 #include "StepTwoBench.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,13 @@ int main(int argc, char *argv[])
         return runClientsBench(args);
     if (command == QLatin1String("full-view"))
         return runFullViewBench(args);
+    if (command == QLatin1String("startup"))
+        return runStartupBench(args);
+    if (command == QLatin1String("startup-probe"))
+        return runStartupProbe(args);
     QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
                            "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n"
+                           "       al3bench startup [--data <URI>] [--clients N] [--policies M] [--rounds R]\n"
                            "       al3bench assign-window|clients|full-view [--data <URI>] [--rounds R]\n";
     return 2;
 }

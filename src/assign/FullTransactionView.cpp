@@ -2,7 +2,7 @@
 
 #include "assign/BoundQuery.h"
 #include "base/ProgressSink.h"
-#include "format/FieldText.h"
+#include "format/AL3Record.h"
 #include "format/ValueFormat.h"
 #include "html/HtmlBuilder.h"
 #include "store/Connection.h"
@@ -195,7 +195,7 @@ RenderedTransaction FullTransactionView::showTransaction(int transactionId, Prog
         const int indent = group.level * 20 - 20;
         for (const Element &e : elements_.value(group.code)) {
             const QString caption = withoutGroup(e.description);
-            QString value = sqlText(group.line, e.start, e.length);
+            QString value = AL3Record::readField(group.line, e.start, e.length);
             if (!value.isEmpty() && e.element != 0) {
                 value = formatByClass(e.cls, formatByDataType(e.dataType, value));
                 if (e.cls == u"CD" || e.cls == u"IC" || e.cls == u"Y/N")

@@ -1,11 +1,13 @@
+#include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "TestInstallation.h"
+#include "samples/DemoAgency.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace al3;
@@ -14,28 +16,16 @@ namespace {
 
 const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
 
-// An installation of the built program around a fresh database: the program
-// copied into <root>/Program with a Data.INI, one download path with files.
+// An installation of the built program around a fresh database, with one
+// download path and one user.
 struct Installation {
     test::TestDatabase db;
-    QTemporaryDir root;
-    QString program;
-    QString download;
+    test::TestInstallation files{&db};
+    QString program = files.installProgram();
+    QString download = files.downloadFolder();
 
     Installation()
     {
-        QDir(root.path()).mkpath(QStringLiteral("Program"));
-        QDir(root.path()).mkpath(QStringLiteral("download"));
-        download = root.path() + QStringLiteral("/download");
-        program = root.path() + QStringLiteral("/Program/al3import");
-        if (QFile::copy(QStringLiteral(AL3_BINARY_DIR "/al3import"), program))
-            QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        QFile ini(root.path() + QStringLiteral("/Program/Data.INI"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral("[SERVER]\nCONTYPE=%1\n[PATHS]\nDATA=%2\nHTML=%3\n")
-                          .arg(db.engine() == Engine::Sqlite ? 1 : 0)
-                          .arg(db.dataPath(), QStringLiteral(AL3_SOURCE_DIR "/resources/html"))
-                          .toUtf8());
         db.connection().execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) "
                                                "values ('%1', 'Downloads')")
                                     .arg(download));
@@ -44,20 +34,29 @@ struct Installation {
     }
     void deliver(const QString &fixture, const QString &name)
     {
-        QFile::copy(Fixtures + fixture, download + QLatin1Char('/') + name);
+        files.deliver(Fixtures + fixture, QStringLiteral("download"), name);
     }
-    QStringList waiting() const { return QDir(download).entryList(QDir::Files, QDir::Name); }
+    QStringList waiting() const { return files.waiting(); }
 
     struct Run {
         int status = -1;
         QString out, err;
     };
-    // Runs the program without a display; never waits for a window.
-    Run start(const QStringList &arguments)
+    // Runs the program on the offscreen platform, or with no display at all
+    // and no platform chosen; never waits for a window.
+    enum class Screen { Offscreen, None };
+    Run start(const QStringList &arguments, Screen screen = Screen::Offscreen)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as in a plain terminal session
+        if (screen == Screen::Offscreen) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         p.setProcessEnvironment(env);
         p.start(program, arguments);
         Run run;
@@ -106,14 +105,17 @@ private slots:
     void theUnattendedStartTransfersEverythingAndEnds()
     {
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("a.al3"));
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("b.al3"));
-        const auto run = in.start({QStringLiteral("0")});
+        // No display and no platform named: "0" needs neither.
+        const auto run = in.start({QStringLiteral("0")}, Installation::Screen::None);
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains(QStringLiteral("2 file(s) transferred, 3 transaction(s) imported")),
                  qPrintable(run.out));
+        // Only the summary: no remarks of the window system.
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         QVERIFY(in.waiting().isEmpty());
         ZipArchive zip;
         QCOMPARE(zip.entryNames(in.download + QStringLiteral("/backup/") + dailyArchiveName(QDate::currentDate())),
@@ -128,7 +130,7 @@ private slots:
     void aFailedFileMakesTheUnattendedStartFail()
     {
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
         in.deliver(QStringLiteral("broken.al3"), QStringLiteral("b.al3"));
@@ -151,13 +153,17 @@ private slots:
         // Both would show the login dialog, which cannot be answered without a display.
         QTest::newRow("no arguments") << QStringList{} << "There is no display to show the login dialog on.";
         QTest::newRow("no such user number") << QStringList{"77"} << "There is no display to show the login dialog on.";
+        // Logged in, but the main window could be neither seen nor closed.
+        QTest::newRow("login and password")
+            << QStringList{"jsmith", "secret"} << "There is no display to show the main window on.";
+        QTest::newRow("user number") << QStringList{"5"} << "There is no display to show the main window on.";
     }
     void refusedCommandLinesEndWithoutAWindow()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
         const auto run = in.start(arguments);
@@ -166,6 +172,53 @@ private slots:
         // Nothing was transferred: no user 0 by mistake.
         QCOMPARE(in.waiting(), QStringList{QStringLiteral("a.al3")});
         QCOMPARE(in.db.connection().scalar(QStringLiteral("select count(*) from users")).toInt(), 1);
+    }
+
+    // The demo's users, typed as the demo prints them, get past the login in
+    // both command-line forms (to the window that cannot be shown here).
+    void demoUsersLogInFromTheCommandLine()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        test::RecordingPrompt prompt;
+        DemoAgency::fill(in.db.connection(), prompt);
+        const QString loggedIn = QStringLiteral("There is no display to show the main window on.");
+        for (const QStringList &arguments : {QStringList{"dholt", "demo"}, QStringList{"1"}}) {
+            const auto run = in.start(arguments);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(loggedIn), qPrintable(run.err));
+        }
+        const auto refused = in.start({QStringLiteral("dholt"), QStringLiteral("wrong")});
+        QVERIFY2(refused.err.contains(QStringLiteral("not valid")), qPrintable(refused.err));
+    }
+
+    // With no display at all, the forms that need windows say so and end with
+    // status 1 (not the window system's abort).
+    void formsWithWindowsNeedADisplay()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
+        for (const QStringList &arguments : {QStringList{}, QStringList{"jsmith", "secret"}, QStringList{"5"}}) {
+            const auto run = in.start(arguments, Installation::Screen::None);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("There is no display to show the program's windows on.")),
+                     qPrintable(run.err));
+        }
+        QCOMPARE(in.waiting(), QStringList{QStringLiteral("a.al3")});
+    }
+
+    void nothingWaitingWritesNoSession()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        const auto run = in.start({QStringLiteral("0")});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("no download files were waiting")), qPrintable(run.out));
+        QCOMPARE(in.db.connection().scalar(QStringLiteral("select count(*) from al3data\\al3sessions")).toInt(), 0);
     }
 };
 
