@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "UiShots.h"
 #include "assign/ManualAssignment.h"
+#include "store/CounterReservation.h"
 #include "store/RecordLocks.h"
 #include "ui/AddClientDialog.h"
 #include "ui/AssignWindow.h"
@@ -334,7 +335,7 @@ private slots:
         const QString before = agency.written();
 
         auto other = agency.db.openAnother();
-        QCOMPARE(other->locks().tryLock(QStringLiteral("data"), QStringLiteral("1")), LockResult::Acquired);
+        QCOMPARE(other->locks().tryLock(CounterReservation::LockName, QStringLiteral("data")), LockResult::Acquired);
         answers << [&](QDialog &dialog) {
             auto &add = dynamic_cast<AddClientDialog &>(dialog);
             add.show();
@@ -355,7 +356,7 @@ private slots:
                 QVERIFY2(prompt.errors[0].contains(QStringLiteral("locked")), qPrintable(prompt.errors[0]));
                 QVERIFY(add.result() != QDialog::Accepted);
             }();
-            other->locks().unlock(QStringLiteral("data"), QStringLiteral("1"));
+            other->locks().unlock(CounterReservation::LockName, QStringLiteral("data"));
             return addWithAgent(dialog);
         };
         window.followLink(link(QStringLiteral("C"), row, 11, -1));
