@@ -2,6 +2,7 @@
 #include "ImportBench.h"
 #include "ReformatBench.h"
 #include "StartupBench.h"
+#include "StepTwoBench.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -23,6 +24,9 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("assign"), {runAssignBench, "[--data <URI>] [--candidates N] [--rounds R]"}},
         {QStringLiteral("startup"), {runStartupBench, "[--data <URI>] [--clients N] [--policies M] [--rounds R]"}},
         {QStringLiteral("startup-probe"), {runStartupProbe, ""}},
+        {QStringLiteral("assign-window"), {runAssignWindowBench, "[--data <URI>] [--rounds R]"}},
+        {QStringLiteral("clients"), {runClientsBench, "[--data <URI>] [--rounds R]"}},
+        {QStringLiteral("full-view"), {runFullViewBench, "[--data <URI>] [--rounds R]"}},
         {QStringLiteral("reformat"), {runReformatBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
     };
     return table;

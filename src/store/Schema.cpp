@@ -225,7 +225,9 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("cinfo_id", "id"), X("cinfo_groupid", "groupid"), X("cinfo_keyfield", "keyfield"),
                   X("cinfo_contact", "groupid, keyfield"), X("cinfo_lastname", "lastname"),
-                  X("cinfo_company", "company"), X("cinfo_zip", "zip"), X("cinfo_homephone", "homephone")}});
+                  X("cinfo_company", "company"), X("cinfo_zip", "zip"), X("cinfo_homephone", "homephone"),
+                  // the client list's name order and type-ahead search
+                  X("cinfo_keyfield_upper", "coalesce(upper(keyfield), ''), id")}});
     t.push_back(
         {QStringLiteral("cpolicy"),
          false,
@@ -258,6 +260,11 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("users_login", "loginname")}});
     t.push_back({QStringLiteral("data"), false, {I("id")}, {}, {}});
+    // The Assign window's candidates in their order, read from the index alone.
+    for (TableDef &table : t)
+        if (table.name == QLatin1String("al3transactions"))
+            table.indexes.push_back(X("al3transactions_waiting",
+                                      "\"current\", assigned, keyfield_search, policy_number, transaction_id, naic"));
     return t;
 }
 

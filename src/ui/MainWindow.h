@@ -43,6 +43,7 @@ public:
     QString addFilesFolder() const;
 
     void actTransferExecute();
+    void actAssignExecute();
     void actAddFilesExecute();
     // File > Refresh: lists the download paths again; files added by hand stay.
     void actRefreshExecute();
@@ -90,6 +91,8 @@ private:
     QLabel *lblProgress_ = nullptr;
     QPushButton *btnTransfer_ = nullptr;
     QAction *actTransfer_ = nullptr;
+    QAction *actAssign_ = nullptr;
+    QPushButton *btnAssign_ = nullptr;
     QAction *actAddFiles_ = nullptr;
     QAction *actRefresh_ = nullptr;
     QAction *actExit_ = nullptr;
