@@ -1,10 +1,12 @@
 #include "ui/MainWindow.h"
 
+#include "base/Error.h"
 #include "base/ErrorMessage.h"
 
 #include "base/Prompt.h"
 #include "store/Database.h"
 #include "transfer/DirectoryControl.h"
+#include "ui/ReportsWindow.h"
 #include "ui/WidgetProgress.h"
 
 #include <QAction>
@@ -138,6 +140,23 @@ void MainWindow::buildWindow()
     actDeveloper_->setShortcutContext(Qt::WindowShortcut);
     connect(actDeveloper_, &QAction::triggered, this, &MainWindow::actDeveloperExecute);
     addAction(actDeveloper_); // a shortcut only, on no menu
+
+    actReports_ = new QAction(QStringLiteral("Reports"), this);
+    actReports_->setObjectName(QStringLiteral("actReports"));
+    connect(actReports_, &QAction::triggered, this, &MainWindow::actReportsExecute);
+    menuBar()->addMenu(QStringLiteral("&Output"))->addAction(actReports_);
+}
+
+void MainWindow::actReportsExecute()
+{
+    try {
+        ReportsWindow window(dbs_.cntAl3(), dbs_.settings().reportsPath, prompt_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.prepare();
+        window.exec();
+    } catch (const Error &e) {
+        prompt_.error(e.message());
+    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
