@@ -269,6 +269,9 @@ void ReportsWindow::prepare()
         cmbTransaction_->addItems(source_->transactionTypes());
         cmbCarrier_->addItems(source_->carrierNames());
         cmbLine_->addItems(source_->lines());
+        // Nothing chosen: a ticked list sorts without narrowing until a value is picked.
+        for (QComboBox *combo : {cmbTransaction_, cmbCarrier_, cmbLine_})
+            combo->setCurrentIndex(-1);
         const QDate today = connection_.serverNow().date();
         for (QDateEdit *d : {dteImportedFrom_, dteImportedTo_, dteTransactionFrom_, dteTransactionTo_,
                              dteEffectiveFrom_, dteEffectiveTo_})
