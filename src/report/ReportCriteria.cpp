@@ -49,7 +49,8 @@ ReportStatement buildReportStatement(const ReportCriteria &c)
         addDateRange(s, conditions, QStringLiteral("import_date"), c.importedFrom, c.importedTo);
     if (c.isTicked(ReportCriterion::Carrier) && !c.carrier.trimmed().isEmpty()) {
         // The carrier's name as the report shows it, narrowed in the statement.
-        conditions << QStringLiteral("(t.naic in (select n.naic_code from naiccodes n where trim(n.al3_company_name)=?))");
+        conditions << QStringLiteral(
+            "(t.naic in (select n.naic_code from naiccodes n where trim(n.al3_company_name)=?))");
         s.values << c.carrier.trimmed();
     }
     if (!conditions.isEmpty())

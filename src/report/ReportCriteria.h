@@ -9,7 +9,16 @@ namespace al3 {
 
 // The eight things a transaction report can be narrowed and sorted by, in
 // the order their conditions join the where part.
-enum class ReportCriterion { Transaction, Line, Assigned, PolicyNumber, TransactionDate, EffectiveDate, DateImported, Carrier };
+enum class ReportCriterion {
+    Transaction,
+    Line,
+    Assigned,
+    PolicyNumber,
+    TransactionDate,
+    EffectiveDate,
+    DateImported,
+    Carrier
+};
 
 enum class AssignedChoice { None, All, Assigned, Unassigned };
 

@@ -3,8 +3,8 @@
 #include "report/ReportLayoutError.h"
 #include "store/Schema.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <cmath>
 #include <limits>
 
@@ -245,9 +245,9 @@ ReportLayout builtInReportLayout()
 {
     ReportLayout layout;
     layout.columns = {
-        column("Assigned", 50, {{QStringLiteral("assigned"), true}, text("keyfield")}),
+        column("Assigned", 46, {{QStringLiteral("assigned"), true}, text("keyfield")}),
         column("Imported", 20, {text("import_date")}),
-        column("Transaction", 18, {text("transaction_type")}),
+        column("Transaction", 22, {text("transaction_type")}),
         column("Policy Number", 32, {text("policy_number")}),
         column("Client", 50, {text("keyfield_search")}),
         column("Carrier", 45, {text("carrier_name")}),

@@ -115,13 +115,12 @@ void paintReportPage(QPainter &p, const ReportLayout &layout, const ReportPageIn
     }
 
     // Page footer, at the bottom margin.
-    const QRectF footer = g.rect(left, paper.height() - layout.margins.bottom() - layout.footerHeight, width,
-                                 layout.footerHeight);
+    const QRectF footer =
+        g.rect(left, paper.height() - layout.margins.bottom() - layout.footerHeight, width, layout.footerHeight);
     p.setPen(QPen(Qt::black, std::max(1.0, g.y(0.2))));
     p.drawLine(footer.topLeft(), footer.topRight());
     p.setFont(font);
-    p.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
-               info.printedAt.toString(QStringLiteral("MM/dd/yyyy h:mm AP")));
+    p.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, info.printedAt.toString(QStringLiteral("MM/dd/yyyy h:mm AP")));
     p.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("Page %1 of %2").arg(info.page + 1).arg(info.pageCount));
     p.restore();

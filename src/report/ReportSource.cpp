@@ -67,8 +67,8 @@ qint64 ReportSource::countRows()
 {
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
-    runBound(query, connection_,
-             QStringLiteral("select count(*) from al3data\\al3transactions t") + statement_.where, statement_.values);
+    runBound(query, connection_, QStringLiteral("select count(*) from al3data\\al3transactions t") + statement_.where,
+             statement_.values);
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
@@ -77,7 +77,8 @@ QList<ReportRow> ReportSource::fetchRows(qint64 first, int count)
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
     runBound(query, connection_,
-             selectStatement() + QStringLiteral(" limit %1 offset %2").arg(std::max(0, count)).arg(std::max<qint64>(0, first)),
+             selectStatement() +
+                 QStringLiteral(" limit %1 offset %2").arg(std::max(0, count)).arg(std::max<qint64>(0, first)),
              statement_.values);
     QList<ReportRow> rows;
     rows.reserve(count);
@@ -126,11 +127,10 @@ QStringList ReportSource::distinctValues(const QString &select)
         if (!v.isEmpty())
             values << v;
     }
-    std::sort(values.begin(), values.end(),
-              [](const QString &a, const QString &b) {
-                  const int byName = a.compare(b, Qt::CaseInsensitive);
-                  return byName != 0 ? byName < 0 : a < b;
-              });
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
+        const int byName = a.compare(b, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a < b;
+    });
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }

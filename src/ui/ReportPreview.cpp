@@ -90,8 +90,8 @@ int ReportPreview::zoomPercent() const
     const QSize room = viewport()->size() - QSize(2 * Gap, 2 * Gap);
     switch (view_) {
     case View::WholePage:
-        return std::max(MinPercent, int(std::floor(100 * std::min(room.width() / paper.width(),
-                                                                  room.height() / paper.height()))));
+        return std::max(MinPercent,
+                        int(std::floor(100 * std::min(room.width() / paper.width(), room.height() / paper.height()))));
     case View::PageWidth:
         return std::max(MinPercent, int(std::floor(100 * room.width() / paper.width())));
     case View::Actual:
@@ -180,9 +180,9 @@ void ReportPreview::paintEvent(QPaintEvent *)
     }
     const QSize room = viewport()->size();
     const double x = size.width() + 2 * Gap <= room.width() ? (room.width() - size.width()) / 2
-                                                             : Gap - horizontalScrollBar()->value();
+                                                            : Gap - horizontalScrollBar()->value();
     const double y = size.height() + 2 * Gap <= room.height() ? (room.height() - size.height()) / 2
-                                                               : Gap - verticalScrollBar()->value();
+                                                              : Gap - verticalScrollBar()->value();
     painter.fillRect(QRectF(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 90));
     painter.drawImage(QPointF(x, y), image_);
 }

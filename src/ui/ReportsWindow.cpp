@@ -291,8 +291,8 @@ void ReportsWindow::connectControls()
     }
     for (QComboBox *combo : {cmbTransaction_, cmbCarrier_, cmbLine_, cmbAssigned_})
         connect(combo, &QComboBox::currentIndexChanged, this, &ReportsWindow::scheduleUpdate);
-    for (QDateEdit *d : {dteImportedFrom_, dteImportedTo_, dteTransactionFrom_, dteTransactionTo_, dteEffectiveFrom_,
-                         dteEffectiveTo_})
+    for (QDateEdit *d :
+         {dteImportedFrom_, dteImportedTo_, dteTransactionFrom_, dteTransactionTo_, dteEffectiveFrom_, dteEffectiveTo_})
         connect(d, &QDateEdit::dateChanged, this, &ReportsWindow::scheduleUpdate);
     connect(edtPolicy_, &QLineEdit::textEdited, this, [this](const QString &text) {
         const QString upper = text.toUpper();
@@ -399,9 +399,9 @@ void ReportsWindow::countPages()
 
 void ReportsWindow::reportControls(bool enable)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{btnPrint_, btnExport_, btnWhole_, btnWidth_, btnActual_,
-                                                       btnZoomIn_, btnZoomOut_, edtZoom_, btnFirst_, btnPrior_,
-                                                       edtPage_, btnNext_, btnLast_})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{btnPrint_, btnExport_, btnWhole_, btnWidth_, btnActual_, btnZoomIn_,
+                                          btnZoomOut_, edtZoom_, btnFirst_, btnPrior_, edtPage_, btnNext_, btnLast_})
         w->setEnabled(enable);
     if (enable && !controlsEnabled_) {
         preview_->setView(ReportPreview::View::WholePage);

@@ -21,9 +21,8 @@ SortOrderList::SortOrderList(QWidget *parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::InternalMove);
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        toggleDirection(indexOfTopLevelItem(item));
-    });
+    connect(this, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { toggleDirection(indexOfTopLevelItem(item)); });
 }
 
 void SortOrderList::addEntry(ReportCriterion criterion)

@@ -71,27 +71,28 @@ private slots:
         using C = ReportCriterion;
         auto only = [](C c) { return [c](ReportCriteria &r) { r.ticked = {c}; }; };
 
-        QTest::newRow("nothing ticked: every transaction")
-            << Tick([](ReportCriteria &) {}) << "" << " order by t.transaction_id" << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("nothing ticked: every transaction") << Tick([](ReportCriteria &) {}) << ""
+                                                           << " order by t.transaction_id" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("transaction ticked, empty list: sorts only")
             << Tick([](ReportCriteria &r) {
                    r.ticked = {C::Transaction};
                    r.sortOrder = {{C::Transaction, true}};
                })
-            << "" << " order by t.transaction_type desc, t.transaction_id" << QList<int>{5, 4, 2, 1, 3};
-        QTest::newRow("transaction type")
-            << Tick([](ReportCriteria &r) {
-                   r.ticked = {C::Transaction};
-                   r.transactionType = "NBS";
-               })
-            << " where (t.transaction_type=?)" << " order by t.transaction_id" << QList<int>{1, 3};
+            << ""
+            << " order by t.transaction_type desc, t.transaction_id" << QList<int>{5, 4, 2, 1, 3};
+        QTest::newRow("transaction type") << Tick([](ReportCriteria &r) {
+            r.ticked = {C::Transaction};
+            r.transactionType = "NBS";
+        }) << " where (t.transaction_type=?)"
+                                          << " order by t.transaction_id" << QList<int>{1, 3};
         QTest::newRow("assigned: All adds nothing") << Tick([](ReportCriteria &r) {
             r.ticked = {C::Assigned};
             r.assigned = AssignedChoice::All;
-        }) << "" << " order by t.transaction_id"
-                                                    << QList<int>{1, 2, 3, 4, 5};
+        }) << ""
+                                                    << " order by t.transaction_id" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("assigned: nothing chosen adds nothing")
-            << Tick(only(C::Assigned)) << "" << " order by t.transaction_id" << QList<int>{1, 2, 3, 4, 5};
+            << Tick(only(C::Assigned)) << ""
+            << " order by t.transaction_id" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("assigned") << Tick([](ReportCriteria &r) {
             r.ticked = {C::Assigned};
             r.assigned = AssignedChoice::Assigned;
@@ -102,12 +103,11 @@ private slots:
             r.assigned = AssignedChoice::Unassigned;
         }) << " where (t.assigned=false)"
                                     << " order by t.transaction_id" << QList<int>{2, 3, 5};
-        QTest::newRow("policy number part, any letter case")
-            << Tick([](ReportCriteria &r) {
-                   r.ticked = {C::PolicyNumber};
-                   r.policyNumber = " 123 ";
-               })
-            << " where (t.policy_number like ? escape '\\')" << " order by t.transaction_id" << QList<int>{1, 5};
+        QTest::newRow("policy number part, any letter case") << Tick([](ReportCriteria &r) {
+            r.ticked = {C::PolicyNumber};
+            r.policyNumber = " 123 ";
+        }) << " where (t.policy_number like ? escape '\\')"
+                                                             << " order by t.transaction_id" << QList<int>{1, 5};
         QTest::newRow("policy number: % matches itself") << Tick([](ReportCriteria &r) {
             r.ticked = {C::PolicyNumber};
             r.policyNumber = "2%3";
@@ -123,27 +123,23 @@ private slots:
             r.policyNumber = "1' or '1'='1";
         }) << " where (t.policy_number like ? escape '\\')"
                                               << " order by t.transaction_id" << QList<int>{};
-        QTest::newRow("date range inclusive at both ends")
-            << Tick([](ReportCriteria &r) {
-                   r.ticked = {C::TransactionDate};
-                   r.transactionFrom = day("01/20/2026");
-                   r.transactionTo = day("01/31/2026");
-               })
-            << " where ((t.transaction_date >= ?) and (t.transaction_date <= ?))" << " order by t.transaction_id"
-            << QList<int>{2, 3};
+        QTest::newRow("date range inclusive at both ends") << Tick([](ReportCriteria &r) {
+            r.ticked = {C::TransactionDate};
+            r.transactionFrom = day("01/20/2026");
+            r.transactionTo = day("01/31/2026");
+        }) << " where ((t.transaction_date >= ?) and (t.transaction_date <= ?))"
+                                                           << " order by t.transaction_id" << QList<int>{2, 3};
         QTest::newRow("start after end matches nothing") << Tick([](ReportCriteria &r) {
             r.ticked = {C::EffectiveDate};
             r.effectiveFrom = day("03/01/2026");
             r.effectiveTo = day("02/01/2026");
         }) << " where ((t.transaction_effective_date >= ?) and (t.transaction_effective_date <= ?))"
                                                          << " order by t.transaction_id" << QList<int>{};
-        QTest::newRow("carrier narrows in the statement")
-            << Tick([](ReportCriteria &r) {
-                   r.ticked = {C::Carrier};
-                   r.carrier = "Beta Mutual";
-               })
-            << " where (t.naic in (select n.naic_code from naiccodes n where trim(n.al3_company_name)=?))"
-            << " order by t.transaction_id" << QList<int>{2, 3};
+        QTest::newRow("carrier narrows in the statement") << Tick([](ReportCriteria &r) {
+            r.ticked = {C::Carrier};
+            r.carrier = "Beta Mutual";
+        }) << " where (t.naic in (select n.naic_code from naiccodes n where trim(n.al3_company_name)=?))"
+                                                          << " order by t.transaction_id" << QList<int>{2, 3};
         QTest::newRow("conditions in fixed order, sort in list order")
             << Tick([](ReportCriteria &r) {
                    r.ticked = {C::DateImported, C::Line};
@@ -156,14 +152,19 @@ private slots:
             << " order by t.import_date desc, t.line, t.transaction_id" << QList<int>{3, 2};
         QTest::newRow("two sort entries") << Tick([](ReportCriteria &r) {
             r.sortOrder = {{C::DateImported, true}, {C::Transaction, false}};
-        }) << "" << " order by t.import_date desc, t.transaction_type, t.transaction_id"
+        }) << ""
+                                          << " order by t.import_date desc, t.transaction_type, t.transaction_id"
                                           << QList<int>{4, 5, 3, 2, 1};
-        QTest::newRow("sorting by assigned uses active")
-            << Tick([](ReportCriteria &r) { r.sortOrder = {{C::Assigned, true}}; }) << ""
-            << " order by t.active desc, t.transaction_id" << QList<int>{1, 3, 2, 4, 5};
-        QTest::newRow("sorting by carrier name")
-            << Tick([](ReportCriteria &r) { r.sortOrder = {{C::Carrier, false}}; }) << ""
-            << " order by carrier_name, t.transaction_id" << QList<int>{1, 5, 2, 3, 4};
+        QTest::newRow("sorting by assigned uses active") << Tick([](ReportCriteria &r) {
+            r.sortOrder = {{C::Assigned, true}};
+        }) << ""
+                                                         << " order by t.active desc, t.transaction_id"
+                                                         << QList<int>{1, 3, 2, 4, 5};
+        QTest::newRow("sorting by carrier name") << Tick([](ReportCriteria &r) {
+            r.sortOrder = {{C::Carrier, false}};
+        }) << ""
+                                                 << " order by carrier_name, t.transaction_id"
+                                                 << QList<int>{1, 5, 2, 3, 4};
     }
 
     void criteriaToStatement()

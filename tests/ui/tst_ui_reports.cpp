@@ -28,7 +28,8 @@ void fillTransactions(Connection &c)
     c.execute("insert into cinfo (id, keyfield) values (7, 'Smith, \"Ann\"')");
     c.begin();
     for (int id = 1; id <= 100; ++id) {
-        const QString policy = id == 3 ? QStringLiteral("P,\"3\"") : QStringLiteral("P%1").arg(id, 4, 10, QLatin1Char('0'));
+        const QString policy =
+            id == 3 ? QStringLiteral("P,\"3\"") : QStringLiteral("P%1").arg(id, 4, 10, QLatin1Char('0'));
         c.execute(QStringLiteral("insert into al3data\\al3transactions (transaction_id, transaction_type, line, "
                                  "assigned, active, assigned_to, naic, policy_number, transaction_date, "
                                  "transaction_effective_date, import_date) values (%1, '%2', 'AUTO', %3, %3, %4, "
@@ -243,13 +244,17 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(prompt.warnings.isEmpty()); // the shipped layout reads
+        window.findChild<QComboBox *>("cmbCarrier")->setCurrentText("Beta Mutual");
         window.findChild<QCheckBox *>("chkCarrier")->click();
+        window.findChild<QDateEdit *>("dteImportedFrom")->setDate(QDate(2026, 3, 1));
+        window.findChild<QDateEdit *>("dteImportedTo")->setDate(QDate(2026, 3, 4));
         window.findChild<QCheckBox *>("chkDateImported")->click();
         waitForReport();
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
         QDir().mkpath(AL3_BINARY_DIR "/screenshots");
         QVERIFY(window.grab().save(QStringLiteral(AL3_BINARY_DIR "/screenshots/reports-%1.png").arg(scale)));
         window.findChild<QToolButton *>("btnActual")->click();
+        QTest::qWait(50);
         QVERIFY(window.grab().save(QStringLiteral(AL3_BINARY_DIR "/screenshots/reports-actual-%1.png").arg(scale)));
     }
 };
