@@ -156,7 +156,7 @@ private slots:
         for (QAction *menu : w.menuBar()->actions())
             for (QAction *a : menu->menu()->actions())
                 menuCommands << a->text();
-        QCOMPARE(menuCommands, QStringList{QStringLiteral("Add Files")});
+        QCOMPARE(menuCommands, (QStringList{QStringLiteral("Add Files"), QStringLiteral("Reports")}));
     }
 
     void developerModeByShortcut()
