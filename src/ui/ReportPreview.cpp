@@ -130,7 +130,10 @@ const QList<ReportRow> &ReportPreview::rowsOf(int page)
         if (rows_)
             rows = rows_(page);
     } catch (const Error &e) {
-        emit failed(e.message());
+        // Told after the paint that asked for the rows, never in the middle of it.
+        const QString message = e.message();
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
     }
     return cache_.emplace(page, std::move(rows)).first->second;
 }

@@ -258,7 +258,8 @@ void ReportsWindow::buildWindow()
 void ReportsWindow::prepare()
 {
     try {
-        layout_ = readReportLayout(QDir(reportsFolder_).filePath(QStringLiteral("al3transactions.rtm")));
+        layout_ = readReportLayout(
+            QDir(QDir::fromNativeSeparators(reportsFolder_)).filePath(QStringLiteral("al3transactions.rtm")));
     } catch (const ReportLayoutError &e) {
         prompt_.warn(e.message() + QStringLiteral("\nThe report uses its built-in layout."));
         layout_ = builtInReportLayout();
