@@ -2,11 +2,13 @@
 
 #include "ui/AssignWindow.h"
 
+#include "base/Error.h"
 #include "base/ErrorMessage.h"
 
 #include "base/Prompt.h"
 #include "store/Database.h"
 #include "transfer/DirectoryControl.h"
+#include "ui/ReportsWindow.h"
 #include "ui/WidgetProgress.h"
 
 #include <QAction>
@@ -170,6 +172,18 @@ void MainWindow::buildWindow()
     addAction(actDeveloper_); // a shortcut only, on no menu
 }
 
+void MainWindow::actReportsExecute()
+{
+    try {
+        ReportsWindow window(dbs_.cntAl3(), dbs_.settings().reportsPath, prompt_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.prepare();
+        window.exec();
+    } catch (const Error &e) {
+        prompt_.error(e.message());
+    }
+}
+
 QAction *MainWindow::newAction(const QString &text, const char *objectName, void (MainWindow::*command)())
 {
     auto *action = new QAction(text, this);
@@ -182,6 +196,11 @@ void MainWindow::buildMenus()
 {
     buildFileMenu();
     buildSettingsMenu();
+
+    QMenu *output = menuBar()->addMenu(QStringLiteral("&Output"));
+    output->setObjectName(QStringLiteral("mnuOutput"));
+    actReports_ = newAction(QStringLiteral("Reports"), "actReports", &MainWindow::actReportsExecute);
+    output->addAction(actReports_);
 }
 
 void MainWindow::buildFileMenu()

@@ -50,6 +50,7 @@ public:
     void actRemoveFileExecute();
     void actDeleteFileExecute();
     void actDeveloperExecute();
+    void actReportsExecute();
 
     bool transferring() const { return transferring_; }
 
@@ -99,6 +100,7 @@ private:
     QAction *actRemoveFile_ = nullptr;
     QAction *actDeleteFile_ = nullptr;
     QAction *actDeveloper_ = nullptr;
+    QAction *actReports_ = nullptr;
     // Enabled exactly while Developer Mode is on; the tool windows add theirs.
     QList<QAction *> developerActions_;
     std::unique_ptr<WidgetProgress> progress_;
