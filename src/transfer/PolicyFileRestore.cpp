@@ -6,6 +6,7 @@
 #include "store/Query.h"
 #include "store/RecordLocks.h"
 #include "transfer/CountedStatement.h"
+#include "transfer/MaintenanceLock.h"
 #include "transfer/RepairError.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ RestoreOutcome restorePoliciesFromFile(Connection &connection, const QString &ol
     const QString table = oldPolicyTableName(oldFile);
     if (table.isEmpty())
         throw RepairError(QStringLiteral("No old policy file chosen."));
+    const MaintenanceLock maintenance(connection);
     const OldFile old(oldFile);
     QSqlDatabase db = old.database();
 

@@ -8,6 +8,7 @@
 #include "store/RecordLocks.h"
 #include "transfer/CountedStatement.h"
 #include "transfer/DirectoryControl.h"
+#include "transfer/MaintenanceLock.h"
 #include "transfer/RepairError.h"
 #include "transfer/ZipArchive.h"
 
@@ -94,6 +95,7 @@ ImportSession SessionRollback::session(int sessionId)
 
 RollbackOutcome SessionRollback::rollback(int sessionId)
 {
+    const MaintenanceLock maintenance(connection_);
     const SessionLock lock(connection_, sessionId);
     const ImportSession s = session(sessionId);
     if (s.sessionId == -1)
@@ -152,6 +154,7 @@ RollbackOutcome SessionRollback::rollback(int sessionId)
 
 FullRestoreOutcome SessionRollback::fullRestore(ProgressSink &progress)
 {
+    const MaintenanceLock maintenance(connection_);
     FullRestoreOutcome outcome;
     const QStringList archives = DirectoryControl::listFiles(folderPath(backupFolder_, QStringLiteral("*.zip")));
     outcome.targetFolder = folderPath(restoreFolder_, QStringLiteral("full_restore"));

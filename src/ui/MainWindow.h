@@ -17,6 +17,7 @@ namespace al3 {
 
 class Prompt;
 class Database;
+class RepairCommands;
 class ZipArchive;
 class WidgetProgress;
 
@@ -56,6 +57,8 @@ protected:
 
 private:
     void buildWindow();
+    // The repair and maintenance commands of the Settings and Tools menus.
+    void addRepairCommands(ZipArchive &zip);
     void showFileList();
     void showSummary();
     void setRunning(bool running);
@@ -77,6 +80,7 @@ private:
     QList<QAction *> developerActions_;
     std::unique_ptr<WidgetProgress> progress_;
     std::unique_ptr<TransferRun> run_;
+    RepairCommands *repair_ = nullptr;
     TransferOutcome lastOutcome_;
     bool activated_ = false;
     bool developerMode_ = false;
