@@ -226,7 +226,9 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("cinfo_id", "id"), X("cinfo_groupid", "groupid"), X("cinfo_keyfield", "keyfield"),
                   X("cinfo_contact", "groupid, keyfield"), X("cinfo_lastname", "lastname"),
-                  X("cinfo_company", "company"), X("cinfo_zip", "zip"), X("cinfo_homephone", "homephone")}});
+                  X("cinfo_company", "company"), X("cinfo_zip", "zip"), X("cinfo_homephone", "homephone"),
+                  // the client list's name order and type-ahead search
+                  X("cinfo_keyfield_upper", "coalesce(upper(keyfield), ''), id")}});
     t.push_back(
         {QStringLiteral("cpolicy"),
          false,
