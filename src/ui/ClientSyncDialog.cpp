@@ -9,11 +9,15 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "transfer/ClientSync.h"
+#include "ui/IndexStrip.h"
+#include "ui/TypeAhead.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -21,6 +25,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace al3 {
@@ -58,9 +63,32 @@ ClientSyncDialog::ClientSyncDialog(Database &dbs, Prompt &prompt, QWidget *paren
     grdClients_->verticalHeader()->hide();
     grdClients_->verticalHeader()->setDefaultSectionSize(20);
     grdClients_->horizontalHeader()->setStretchLastSection(true);
+    grdClients_->installEventFilter(this);
+    strip_ = new IndexStrip;
+    strip_->setObjectName(QStringLiteral("tabIndex"));
+    connect(strip_, &IndexStrip::buttonClicked, this, [this](int, const QString &caption) {
+        locateClient(QString(IndexStrip::jumpCharacter(caption)));
+        strip_->update();
+    });
+    searchStrip_ = new QLabel;
+    searchStrip_->setObjectName(QStringLiteral("pnlSearch"));
+    searchStrip_->setFrameShape(QFrame::StyledPanel);
+    notFound_ = new QLabel(QStringLiteral("N O T   F O U N D"));
+    notFound_->setObjectName(QStringLiteral("lblNotFound"));
+    notFound_->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    notFound_->hide();
+    clearTimer_ = new QTimer(this);
+    clearTimer_->setSingleShot(true);
+    clearTimer_->setInterval(5000);
+    connect(clearTimer_, &QTimer::timeout, this, &ClientSyncDialog::clearTypeAhead);
     auto *clients = new QGroupBox(QStringLiteral("Clients "));
-    auto *clientsLayout = new QHBoxLayout(clients);
-    clientsLayout->addWidget(grdClients_, 1);
+    auto *clientsLayout = new QGridLayout(clients);
+    clientsLayout->addWidget(grdClients_, 0, 0);
+    clientsLayout->addWidget(strip_, 0, 1);
+    auto *search = new QHBoxLayout;
+    search->addWidget(searchStrip_, 1);
+    search->addWidget(notFound_);
+    clientsLayout->addLayout(search, 1, 0, 1, 2);
 
     lblName_ = new QLabel;
     lblName_->setObjectName(QStringLiteral("lblName"));
@@ -252,6 +280,52 @@ void ClientSyncDialog::btnIgnoreAllClick()
         prompt_.error(errorMessage(e));
     }
     reload();
+}
+
+} // namespace al3
+
+namespace al3 {
+
+bool ClientSyncDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grdClients_ && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return QDialog::eventFilter(watched, event);
+        QString probe = searchText_;
+        if (applyTypeAheadKey(probe, key->key(), key->text()) != TypeAheadAction::Ignored) {
+            typeAheadKey(key->key(), key->text());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ClientSyncDialog::typeAheadKey(int qtKey, const QString &keyText)
+{
+    const TypeAheadAction action = applyTypeAheadKey(searchText_, qtKey, keyText);
+    if (action == TypeAheadAction::Ignored)
+        return;
+    if (action == TypeAheadAction::Cleared) {
+        clearTypeAhead();
+        return;
+    }
+    searchStrip_->setText(searchText_);
+    notFound_->setVisible(!searchText_.isEmpty() && !locateClient(searchText_));
+    clearTimer_->start();
+}
+
+void ClientSyncDialog::clearTypeAhead()
+{
+    clearTimer_->stop();
+    searchText_.clear();
+    searchStrip_->clear();
+    notFound_->hide();
+}
+
+bool ClientSyncDialog::notFoundShown() const
+{
+    return !notFound_->isHidden();
 }
 
 } // namespace al3

@@ -7,10 +7,12 @@ class QPushButton;
 class QSqlQueryModel;
 class QTableView;
 class QTextBrowser;
+class QTimer;
 
 namespace al3 {
 
 class Database;
+class IndexStrip;
 class Prompt;
 
 // "Client Sync": the clients whose address on file differs from the address
@@ -30,6 +32,15 @@ public:
     QTableView *grid() const { return grdClients_; }
     // Moves to the first client whose name begins with the text (letter case ignored).
     bool locateClient(const QString &prefix);
+    // One key typed in the grid: the type-ahead search.
+    void typeAheadKey(int qtKey, const QString &keyText);
+    void clearTypeAhead();
+    QString searchText() const { return searchText_; }
+    bool notFoundShown() const;
+    IndexStrip *indexStrip() const { return strip_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showCurrent();
@@ -45,6 +56,11 @@ private:
     QTextBrowser *htmAl3Info_ = nullptr;
     QPushButton *btnSync_ = nullptr;
     QPushButton *btnIgnore_ = nullptr;
+    IndexStrip *strip_ = nullptr;
+    QLabel *searchStrip_ = nullptr;
+    QLabel *notFound_ = nullptr;
+    QTimer *clearTimer_ = nullptr;
+    QString searchText_;
 };
 
 } // namespace al3

@@ -6,7 +6,7 @@
 #include "store/Connection.h"
 #include "store/Database.h"
 #include "transfer/PolicyMove.h"
-#include "ui/ClientChooserDialog.h"
+#include "ui/ClientPickerDialog.h"
 #include "ui/PolicyListModel.h"
 
 #include <QGroupBox>
@@ -33,7 +33,8 @@ QTextBrowser *clientPane(const QString &name)
     pane->setOpenLinks(false);
     pane->setFont(QFont(QStringLiteral("Calibri"), 10));
     pane->setStyleSheet(QStringLiteral("QTextBrowser { color: black; background: white; }"));
-    pane->setFixedHeight(72);
+    pane->setMinimumHeight(90);
+    pane->setMaximumHeight(110);
     return pane;
 }
 
@@ -45,7 +46,11 @@ MovePolicyDialog::MovePolicyDialog(Database &dbs, Prompt &prompt, QWidget *paren
     setWindowTitle(QStringLiteral("Move Policy"));
     setObjectName(QStringLiteral("frmMovePolicy"));
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    picker_ = [this](int) { return ClientChooserDialog::chooseClient(dbs_.cntAl3(), this); };
+    picker_ = [this](int currentId) {
+        ClientPickerDialog picker(dbs_.cntAl3(), dbs_.settings().htmlPath, prompt_, this);
+        picker.showModalAndJumpToClient(false, currentId, -1);
+        return picker.resultClientId();
+    };
 
     const auto sideBox = [this](const QString &title, int side, QTextBrowser *pane) {
         auto *box = new QGroupBox(title);
@@ -96,7 +101,7 @@ MovePolicyDialog::MovePolicyDialog(Database &dbs, Prompt &prompt, QWidget *paren
     layout->addWidget(sideBox(QStringLiteral("To Client"), 1, htmTo_));
     layout->addWidget(policies, 1);
     layout->addLayout(bottom);
-    resize(560, 520);
+    resize(580, 600);
 
     for (QTextBrowser *pane : {htmFrom_, htmTo_})
         pane->setSearchPaths({dbs_.settings().htmlPath});

@@ -82,6 +82,7 @@ void SessionRollbackDialog::refresh()
 {
     const int before = selectedSession();
     model_->reload();
+    grdSessions_->setColumnHidden(2, true); // the file list, shown beside the grid
     connect(grdSessions_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &SessionRollbackDialog::showFiles, Qt::UniqueConnection);
     int row = 0;

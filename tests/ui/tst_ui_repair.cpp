@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "transfer/ZipArchive.h"
 #include "ui/ClientSyncDialog.h"
+#include "ui/IndexStrip.h"
 #include "ui/MainWindow.h"
 #include "ui/MovePolicyDialog.h"
 #include "ui/PolicyListModel.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -195,6 +197,20 @@ private slots:
         QVERIFY(d.findChild<QTextBrowser *>(QStringLiteral("htmInfo"))->toPlainText().contains("1 Old Rd"));
         screenshot(d, QStringLiteral("client-sync"));
 
+        // Type-ahead in the grid, and the index strip.
+        d.grid()->setFocus();
+        QTest::keyClicks(d.grid(), QStringLiteral("zz"));
+        QCOMPARE(d.searchText(), QStringLiteral("ZZ"));
+        QVERIFY(d.notFoundShown());
+        QTest::keyClick(d.grid(), Qt::Key_Return);
+        QVERIFY(!d.notFoundShown());
+        QTest::keyClicks(d.grid(), QStringLiteral("ba"));
+        QVERIFY(!d.notFoundShown());
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblName"))->text(), QStringLiteral("Baker, Bob"));
+        d.clearTypeAhead();
+        QVERIFY(d.indexStrip()->buttonCount() > 1);
+        emit d.indexStrip()->buttonClicked(0, QStringLiteral("A"));
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblName"))->text(), QStringLiteral("Adams, Ann"));
         QVERIFY(d.locateClient(QStringLiteral("b")));
         QTest::mouseClick(button(d, "btnSync"), Qt::LeftButton);
         QCOMPARE(d.rowCount(), 1);
