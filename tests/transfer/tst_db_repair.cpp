@@ -11,6 +11,7 @@
 #include "transfer/PolicyMove.h"
 #include "transfer/RepairError.h"
 #include "transfer/SessionRollback.h"
+#include "transfer/TransferRun.h"
 #include "transfer/ZipArchive.h"
 
 #include <QCryptographicHash>
@@ -220,6 +221,48 @@ private slots:
         if (fault != QLatin1String("gone"))
             QVERIFY(b.sessionFiles(1).isValid());
         QVERIFY(!QFileInfo::exists(b.restore() + QStringLiteral("/8_2_2007/a.al3")));
+    }
+
+    void transferHoldsItsSessionRow()
+    {
+        // Seen from another workstation while the run imports: the session cannot be rolled back.
+        struct Watch : NullProgress {
+            Connection *other = nullptr;
+            int seen = 0;
+            QString backup, restore;
+            ZipArchive *zip = nullptr;
+            void setLabel(const QString &text) override
+            {
+                if (text.isEmpty() || seen)
+                    return;
+                SessionRollback rollback(*other, *zip, backup, restore);
+                try {
+                    rollback.rollback(1);
+                    seen = 1;
+                } catch (const RepairError &) {
+                    seen = 2;
+                }
+            }
+        };
+        Backups b;
+        const QString file = b.root.path() + QStringLiteral("/source/a.al3");
+        QVERIFY(QFile::copy(QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/one-policy.al3"), file));
+        std::unique_ptr<Connection> other = b.db.openAnother();
+        Watch watch;
+        watch.other = other.get();
+        watch.zip = &b.zip;
+        watch.backup = b.backup();
+        watch.restore = b.restore();
+        RecordingPrompt prompt;
+        TransferRun run(b.db.connection(), b.zip, prompt, watch);
+        run.setBackupPath(b.backup());
+        run.addFile(file);
+        const TransferOutcome out = run.transfer();
+        QCOMPARE(out.sessionId, 1);
+        QCOMPARE(watch.seen, 2);
+        // Once the run has ended, the session can be rolled back.
+        SessionRollback rollback(*other, b.zip, b.backup(), b.restore());
+        QVERIFY(rollback.rollback(1).sessionRemoved);
     }
 
     void fullRestore()
