@@ -155,8 +155,11 @@ private slots:
         QStringList menuCommands;
         for (QAction *menu : w.menuBar()->actions())
             for (QAction *a : menu->menu()->actions())
-                menuCommands << a->text();
-        QCOMPARE(menuCommands, QStringList{QStringLiteral("Add Files")});
+                if (!a->isSeparator())
+                    menuCommands << a->text();
+        QCOMPARE(menuCommands,
+                 (QStringList{"Add Files", "Session Rollback", "Sync Client Info", "Move Policy", "Unassign All",
+                              "Initial Import", "Restore from Old File", "Remove History Dupes"}));
     }
 
     void developerModeByShortcut()
