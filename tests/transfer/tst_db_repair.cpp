@@ -2,6 +2,7 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
 #include "base/ProgressSink.h"
+#include "store/CounterReservation.h"
 #include "store/Query.h"
 #include "store/RecordLocks.h"
 #include "transfer/ClientSync.h"
@@ -555,7 +556,7 @@ private slots:
         addTransaction(c, t);
         setInsured(c, 1, QStringLiteral("INS1"));
         std::unique_ptr<Connection> other = db.openAnother();
-        QCOMPARE(other->locks().tryLock(QStringLiteral("data"), QStringLiteral("1")), LockResult::Acquired);
+        QCOMPARE(other->locks().tryLock(CounterReservation::LockName, QStringLiteral("data")), LockResult::Acquired);
         RecordingPrompt prompt;
         NullProgress progress;
         const InitialImportOutcome out = al3::initialImport(c, prompt, progress, 3, 200);
