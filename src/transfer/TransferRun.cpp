@@ -256,7 +256,6 @@ TransferOutcome TransferRun::transfer()
         connection_.locks().tryLock(QStringLiteral("al3sessions"), QString::number(outcome.sessionId));
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << runHeadingRow(outcome.sessionId, timeText(QTime::currentTime()));
@@ -315,7 +314,6 @@ TransferOutcome TransferRun::transfer()
             summaryRows_ << noteRow(fileCounter, htmlEscape(fileName), reason, start);
             progress_.setLabel(QString());
             notifySummary();
-            prompt_.error(outcome.error);
             return outcome;
         }
         // The import is committed: the file as delivered is in the archive.
@@ -339,7 +337,6 @@ TransferOutcome TransferRun::transfer()
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
         progress_.setLabel(QString());
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << buildSummaryRow(1, QStringLiteral("Assigned automatically: %1").arg(outcome.autoAssigned),

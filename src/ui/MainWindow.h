@@ -75,6 +75,8 @@ private:
     QAction *newAction(const QString &text, const char *objectName, void (MainWindow::*command)());
     // The repair and maintenance commands of the Settings and Tools menus.
     void addRepairCommands(ZipArchive &zip);
+    // The Settings menu; its commands are Developer Mode ones (MainWindowSettingsMenu.cpp).
+    void buildSettingsMenu();
     void showFileList();
     // Shows the page; scrollTo: "" follows the newest row, "top" the page's
     // start, anything else that anchor.
