@@ -50,7 +50,12 @@ struct Installation {
                           .arg(db.dataPath(), QStringLiteral(AL3_SOURCE_DIR "/resources/html"))
                           .toUtf8());
         ini.close();
-        ready = dbs.dataModuleCreate(root.path() + QStringLiteral("/Program")) == Database::CreateResult::Ready;
+        try {
+            dbs.dataModuleCreate(root.path() + QStringLiteral("/Program"));
+            ready = true;
+        } catch (const std::exception &) {
+            ready = false;
+        }
         dbs.currentUserId = 4;
     }
 };
