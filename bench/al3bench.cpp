@@ -1,6 +1,7 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
 #include "ReformatBench.h"
+#include "RepairBench.h"
 #include "ReportBench.h"
 #include "StartupBench.h"
 #include "StepTwoBench.h"
@@ -32,6 +33,9 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("full-view"), {runFullViewBench, "[--data <URI>] [--rounds R]"}},
         {QStringLiteral("report"), {runReportBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
         {QStringLiteral("reformat"), {runReformatBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
+        {QStringLiteral("dupes"), {runDupesBench, "[--data <URI>] [--small N] [--large M]"}},
+        {QStringLiteral("restore"), {runRestoreBench, "[--data <URI>] [--small N] [--large M]"}},
+        {QStringLiteral("initial-import"), {runInitialImportBench, "[--data <URI>] [--small N] [--large M]"}},
     };
     return table;
 }

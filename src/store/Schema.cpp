@@ -105,7 +105,9 @@ std::vector<TableDef> buildSchema()
                   X("al3transactions_session", "session_id"), X("al3transactions_naic", "naic"),
                   X("al3transactions_keyfield", "keyfield_search"), X("al3transactions_open", "\"current\", assigned"),
                   X("al3transactions_imported", "import_date"), X("al3transactions_date", "transaction_date"),
-                  X("al3transactions_effective", "transaction_effective_date")}});
+                  X("al3transactions_effective", "transaction_effective_date"),
+                  X("al3transactions_history", "policy_number, transaction_effective_date, transaction_type"),
+                  X("al3transactions_insured", "company_insured_id, message_address")}});
     t.push_back({QStringLiteral("al3groups"),
                  true,
                  {I("transaction_id"), I("group_id"), C("message_address", 18), C("group", 4), C("table", 1),

@@ -13,11 +13,13 @@
 #include "store/LiveTable.h"
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
+#include "store/RecordLocks.h"
 #include "transfer/DirectoryControl.h"
 #include "transfer/ZipArchive.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 
 namespace al3 {
@@ -237,10 +239,21 @@ TransferOutcome TransferRun::transfer()
         return outcome;
     }
     outcome.filesListed = static_cast<int>(files_.size());
+    const auto releaseSession = qScopeGuard([this, &outcome] {
+        if (outcome.sessionId == -1)
+            return;
+        try {
+            connection_.locks().unlock(QStringLiteral("al3sessions"), QString::number(outcome.sessionId));
+        } catch (const std::exception &) {
+            // The lock goes with the connection at the latest.
+        }
+    });
     try {
         outcome.sessionId =
             nextCounterWait(connection_, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt_);
         addSession(outcome.sessionId);
+        // Held while the run writes the session, so that a rollback elsewhere waits for it.
+        connection_.locks().tryLock(QStringLiteral("al3sessions"), QString::number(outcome.sessionId));
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
         return outcome;

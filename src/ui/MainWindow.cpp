@@ -8,6 +8,7 @@
 #include "base/Prompt.h"
 #include "store/Database.h"
 #include "transfer/DirectoryControl.h"
+#include "ui/RepairCommands.h"
 #include "ui/ReportsWindow.h"
 #include "ui/WidgetProgress.h"
 
@@ -83,6 +84,13 @@ MainWindow::MainWindow(Database &dbs, ZipArchive &zip, Prompt &prompt, QWidget *
         showFileList();
         showSummary();
     });
+    addRepairCommands(zip);
+}
+
+void MainWindow::addRepairCommands(ZipArchive &zip)
+{
+    repair_ = new RepairCommands(this, dbs_, zip, prompt_, *progress_);
+    developerActions_ += repair_->addMenus(menuBar());
 }
 
 MainWindow::~MainWindow() = default;

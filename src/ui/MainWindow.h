@@ -18,6 +18,7 @@ namespace al3 {
 
 class Prompt;
 class Database;
+class RepairCommands;
 class ZipArchive;
 class WidgetProgress;
 
@@ -74,6 +75,8 @@ private:
     void buildFileMenu();
     // An action named for tests and style sheets that runs one of the window's commands.
     QAction *newAction(const QString &text, const char *objectName, void (MainWindow::*command)());
+    // The repair and maintenance commands of the Settings and Tools menus.
+    void addRepairCommands(ZipArchive &zip);
     // The Settings menu; its commands are Developer Mode ones (MainWindowSettingsMenu.cpp).
     void buildSettingsMenu();
     void showFileList();
@@ -105,6 +108,7 @@ private:
     QList<QAction *> developerActions_;
     std::unique_ptr<WidgetProgress> progress_;
     std::unique_ptr<TransferRun> run_;
+    RepairCommands *repair_ = nullptr;
     TransferOutcome lastOutcome_;
     bool activated_ = false;
     bool developerMode_ = false;
