@@ -116,7 +116,8 @@ template <typename AddLine> void forEachLine(QByteArrayView content, AddLine add
     while (cr != end || lf != end) {
         const char *lineEnd = std::min(cr, lf);
         addLine(QByteArrayView(start, lineEnd - start));
-        start = lineEnd + (lineEnd == cr && lf == cr + 1 ? 2 : 1);
+        // CR LF is one break; a CR that ends the text is one on its own.
+        start = lineEnd + (lineEnd == cr && lf != end && lf == cr + 1 ? 2 : 1);
         if (cr < start)
             cr = next(start, '\r');
         if (lf < start)
@@ -300,7 +301,12 @@ QByteArray normaliseDownload(const QByteArray &content, const QString &filePath,
         normaliser.addLine(line);
         progress.step();
     }
-    return std::move(normaliser.output());
+    // A NUL byte is no text to any database (one engine refuses it, the other
+    // cuts values at it): it becomes a blank, as "?" does in compressed files.
+    QByteArray &output = normaliser.output();
+    if (output.contains('\0'))
+        output.replace('\0', ' ');
+    return std::move(output);
 }
 
 QByteArray decompressDownloadFile(const QString &path, ProgressSink &progress)

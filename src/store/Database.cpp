@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "base/Prompt.h"
+#include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/IniFile.h"
 
@@ -133,7 +134,13 @@ bool Database::openINI(const QString &programFolder)
         return false;
     }
     QFile f(iniPath);
-    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    QString problem;
+    const QString text = f.open(QIODevice::ReadOnly) ? IniFile::textOf(f.readAll(), &problem) : QString();
+    if (!problem.isEmpty()) {
+        prompt_.error(QStringLiteral("Data.INI cannot be read: ") + problem + QLatin1Char('.') + CR +
+                      QStringLiteral("Path:") + iniPath + CR + QStringLiteral("KAV3 will not loaded."));
+        return false;
+    }
     settings_ = readDataSettings(folder, text);
     return true;
 }
@@ -153,6 +160,12 @@ Database::CreateResult Database::dataModuleCreate(const QString &programFolder)
     }
     if (!connected() && !connectToData(settings_.dataPath))
         return CreateResult::NotConnected;
+    try {
+        checkOwnStructures(*connection_);
+    } catch (const DatabaseError &e) {
+        prompt_.error(e.message());
+        return CreateResult::NotConnected;
+    }
     try {
         openTables();
     } catch (const DatabaseError &e) {

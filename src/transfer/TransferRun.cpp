@@ -12,6 +12,7 @@
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
 #include "transfer/DirectoryControl.h"
+#include "transfer/ImportedFiles.h"
 #include "transfer/ZipArchive.h"
 
 #include <QDir>
@@ -96,8 +97,17 @@ void TransferRun::initializeFileListFromPaths()
 
 void TransferRun::populateFilesFromDirectory(int number, const QString &path)
 {
-    for (const QString &file : DirectoryControl::listFiles(path.trimmed()))
+    QStringList unusable;
+    for (const QString &file : DirectoryControl::listFiles(path.trimmed(), &unusable))
         addFile(file, number);
+    if (!unusable.isEmpty()) {
+        QStringList shown;
+        for (const QString &name : unusable)
+            shown << visibleText(QDir::toNativeSeparators(name));
+        prompt_.warn(QStringLiteral("These files cannot be transferred: their names are not valid text on this "
+                                    "system. Rename them to transfer them.\n%1")
+                         .arg(shown.join(QLatin1Char('\n'))));
+    }
 }
 
 bool TransferRun::addSession(int sessionId)
@@ -112,7 +122,7 @@ bool TransferRun::addSession(int sessionId)
     return !postRecord(SessionsLabel, *table, prompt_);
 }
 
-void TransferRun::updateSessionFiles(int sessionId, const QString &fileName)
+void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 {
     auto table = sessionTable(connection_, sessionId);
     if (!table->locate(QStringLiteral("session_id"), sessionId))
@@ -120,7 +130,7 @@ void TransferRun::updateSessionFiles(int sessionId, const QString &fileName)
     if (editRecord(SessionsLabel, *table, prompt_))
         return;
     table->setValue(QStringLiteral("session_files"),
-                    table->text(QStringLiteral("session_files")) + fileName + QLatin1Char('\r'));
+                    table->text(QStringLiteral("session_files")) + entryName + QLatin1Char('\r'));
     postRecord(SessionsLabel, *table, prompt_);
 }
 
@@ -132,10 +142,10 @@ QString TransferRun::todaysArchive() const
     return folder + dailyArchiveName(QDate::currentDate());
 }
 
-void TransferRun::backupFiles(const QString &path)
+QString TransferRun::backupFiles(const QString &path)
 {
     DirectoryControl::ensureDirectory(backupPath_);
-    zip_.add(todaysArchive(), {path});
+    return zip_.add(todaysArchive(), {path}).value(0);
 }
 
 QString TransferRun::timeText(const QTime &time)
@@ -157,33 +167,71 @@ TransferOutcome TransferRun::transfer()
         return outcome;
     }
 
+    ImportedFiles record(connection_);
     while (!files_.isEmpty()) {
         const TransferFile file = files_.first();
         const QString fileName = QFileInfo(file.path).fileName();
-        try {
-            backupFiles(file.path);
-            updateSessionFiles(outcome.sessionId, fileName);
-            const QString start = timeText(QTime::currentTime());
-            const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
-            const int count = importDownloadFile(connection_, file.path, options, progress_, prompt_).transactions;
-            const QString end = timeText(QTime::currentTime());
-            summaryRows_ << buildSummaryRow(fileCounter, htmlEscape(fileName), start, end, count);
-            ++fileCounter;
-            outcome.transactions += count;
-            notifySummary();
-        } catch (const std::exception &e) {
+        const QString shownName = htmlEscape(visibleText(fileName));
+        const auto stop = [&](const std::exception &e) {
             outcome.failedFile = file.path;
             outcome.error = QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
-                                .arg(QDir::toNativeSeparators(file.path), errorMessage(e));
+                                .arg(visibleText(QDir::toNativeSeparators(file.path)), errorMessage(e));
             progress_.setLabel(QString());
             prompt_.error(outcome.error);
+        };
+        FileClaim claim;
+        try {
+            claim = record.claim(file.path);
+        } catch (const std::exception &e) {
+            stop(e);
             return outcome;
         }
-        // The import is committed: the file as delivered is in the archive.
+        if (claim.state == FileClaim::State::TakenElsewhere) {
+            // Not a failure: the other workstation stores it, once.
+            summaryRows_ << buildSummaryRow(fileCounter, shownName,
+                                            QStringLiteral("transferred by another workstation"), QString(), 0);
+            ++fileCounter;
+            outcome.takenElsewhere << file.path;
+            files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
+            notifySummary();
+            continue;
+        }
+        try {
+            updateSessionFiles(outcome.sessionId, backupFiles(file.path));
+            if (claim.state == FileClaim::State::AlreadyImported) {
+                const QString when = QStringLiteral("already imported in session %1 of %2")
+                                         .arg(claim.importedSession)
+                                         .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy")));
+                summaryRows_ << buildSummaryRow(fileCounter, shownName, when, QString(), 0);
+                outcome.alreadyImported << file.path;
+            } else {
+                const QString start = timeText(QTime::currentTime());
+                const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
+                const int count = record.importClaimed(claim, options, progress_, prompt_).transactions;
+                const QString end = timeText(QTime::currentTime());
+                summaryRows_ << buildSummaryRow(fileCounter, shownName, start, end, count);
+                outcome.transactions += count;
+                if (count == 0) {
+                    outcome.withoutTransactions << file.path;
+                    prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or "
+                                                "blank); it was archived and removed.")
+                                     .arg(visibleText(QDir::toNativeSeparators(file.path))));
+                }
+            }
+            ++fileCounter;
+            notifySummary();
+        } catch (const std::exception &e) {
+            record.release(claim);
+            stop(e);
+            return outcome;
+        }
+        // The import is committed with its record: the file as delivered is in
+        // the archive, and it can never be imported twice.
         if (!DirectoryControl::removeFile(file.path))
-            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; remove it "
-                                        "before the next transfer.")
-                             .arg(QDir::toNativeSeparators(file.path)));
+            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
+                                        "imported again, but remove it from its folder.")
+                             .arg(visibleText(QDir::toNativeSeparators(file.path))));
+        record.release(claim);
         files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
         ++outcome.filesTransferred;
     }

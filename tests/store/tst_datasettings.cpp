@@ -100,6 +100,50 @@ private slots:
             QCOMPARE(prompt.all(), QStringList{"Sorry, No access to KAV3 at this time."});
         }
     }
+    // A Data.INI that is no plain text is reported as such, never read as
+    // settings (whose data path would then be garbage).
+    void unreadableDataIniIsADataIniProblem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("UTF-16 with byte order mark")
+            << QByteArray("\xFF\xFE[\0S\0E\0R\0V\0E\0R\0]\0", 18) << "UTF-16";
+        QTest::newRow("UTF-16 without byte order mark") << QByteArray("[\0S\0]\0", 6) << "UTF-16";
+        QTest::newRow("binary garbage") << QByteArray("PK\x03\x04\x14\x00garbage", 14) << "\\x03";
+    }
+    void unreadableDataIniIsADataIniProblem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        const QString program = root.filePath("Program");
+        QDir().mkpath(program);
+        QFile ini(program + "/Data.INI");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(bytes);
+        ini.close();
+        test::RecordingPrompt prompt;
+        Database dbs(prompt);
+        QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::NoDataIni);
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY2(prompt.errors.first().startsWith("Data.INI cannot be read: "), qPrintable(prompt.errors.first()));
+        QVERIFY2(prompt.errors.first().contains(reason), qPrintable(prompt.errors.first()));
+    }
+    void dataIniText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nX=\xC3\xA9") << "[A]\r\nX=\u00e9";
+        QTest::newRow("Windows code page") << QByteArray("[A]\nX=C:\\Caf\xE9\x1A") << "[A]\nX=C:\\Caf\u00e9\x1a";
+    }
+    void dataIniText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QString problem;
+        QCOMPARE(IniFile::textOf(bytes, &problem), text);
+        QVERIFY(problem.isEmpty());
+    }
     void connectionFailureNamesTheServerType()
     {
         QTemporaryDir root;
