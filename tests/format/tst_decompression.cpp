@@ -160,9 +160,9 @@ void TestDecompression::normalisesText_data()
         << QByteArray("5RMK010\xe9\xfc\xa0\r\n") << QByteArray("5RMK010\xe9\xfc\xa0\r\n");
     QTest::newRow("NUL bytes become blanks")
         << QByteArray("5RMK010a\0b\r\n5RMK008\0\0", 20) << QByteArray("5RMK010a b\r\n5RMK008 \r\n");
-    QTest::newRow("lone CR at the end") << QByteArray("5RMK008ab\r") << QByteArray("5RMK008ab\r\n");
+    QTest::newRow("lone CR at the end") << QByteArray("5RMK009ab\r") << QByteArray("5RMK009ab\r\n");
     QTest::newRow("a lone CR is the whole file") << QByteArray("\r") << QByteArray();
-    QTest::newRow("CR LF CR at the end") << QByteArray("5RMK008ab\r\n\r") << QByteArray("5RMK008ab\r\n");
+    QTest::newRow("CR LF CR at the end") << QByteArray("5RMK009ab\r\n\r") << QByteArray("5RMK009ab\r\n");
 }
 
 void TestDecompression::normalisesText()
