@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace al3;
@@ -90,7 +91,9 @@ struct Finished {
 Finished finish(QProcess &p)
 {
     Finished f;
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(600000))
+        return f;
+    if (p.exitStatus() != QProcess::NormalExit)
         return f;
     f.exitCode = p.exitCode();
     f.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -112,17 +115,32 @@ private slots:
     // kill -9 at random points of a transfer, several times, then a full run.
     void killedTransfersStoreEveryTransactionOnce()
     {
+        // How long an undisturbed transfer of such a folder takes here: the
+        // kills fall anywhere within it.
+        qint64 fullRun = 0;
+        {
+            Site calibration;
+            QVERIFY(calibration.deliver(300, 99));
+            QElapsedTimer clock;
+            clock.start();
+            QProcess child;
+            child.start(Admin, calibration.transferArgs());
+            const Finished f = finish(child);
+            QVERIFY2(f.exitCode == 0, qPrintable(f.output));
+            fullRun = qMax<qint64>(clock.elapsed(), 50);
+        }
         QRandomGenerator rng(20261213);
         int killsMidRun = 0;
-        const int rounds = 4;
+        const int rounds = 6;
+        const int killsPerRound = 3;
         for (int round = 0; round < rounds; ++round) {
             Site site;
-            QVERIFY(site.deliver(240, 100 + round));
-            for (int kill = 0; kill < 3; ++kill) {
+            QVERIFY(site.deliver(300, 100 + round));
+            for (int kill = 0; kill < killsPerRound; ++kill) {
                 QProcess child;
                 child.start(Admin, site.transferArgs());
                 QVERIFY(child.waitForStarted());
-                QTest::qWait(int(rng.bounded(150, 1500)));
+                QThread::msleep(rng.bounded(quint32(fullRun)));
                 if (child.state() == QProcess::Running) {
                     child.kill();
                     ++killsMidRun;
@@ -142,7 +160,8 @@ private slots:
             QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3files")),
                      int(site.delivered.size()));
         }
-        qInfo("kill test: %d rounds, %d kills landed while a transfer ran", rounds, killsMidRun);
+        qInfo("kill test: %d rounds of %d kills within a %lld ms transfer; %d landed while it ran", rounds,
+              killsPerRound, fullRun, killsMidRun);
     }
 
     // Two workstations press Step 1 together on the same folders.
@@ -185,9 +204,15 @@ private slots:
         first.start(Admin, firstArgs);
         const Finished imported = finish(first);
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.output));
-        site.db.connection().execute(
-            QStringLiteral("insert into cpolicy (groupid, policyno, al3id) select distinct 1, policy_number, "
-                           "policy_number from al3data\\al3transactions where policy_number <> ''"));
+        // The carriers and the policies become known to the agency.
+        Connection &c = site.db.connection();
+        c.execute(QStringLiteral("insert into naiccodes (naic_code, policy_mask, base_policy_mask, remove_last) "
+                                 "select distinct naic, '#########################', '#########################', 0 from "
+                                 "al3data\\al3transactions where naic <> ''"));
+        c.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=true, "
+                                 "policy_number=policy_number_raw"));
+        c.execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) select distinct 1, policy_number, "
+                                 "policy_number from al3data\\al3transactions where policy_number <> ''"));
         const int known = site.scalar(QStringLiteral("select count(*) from al3data\\al3transactions where "
                                                      "\"current\"=true and assigned=false and policy_number <> ''"));
         QVERIFY(known > 0);
@@ -203,15 +228,24 @@ private slots:
         importerB.start(Admin, b);
         QVERIFY(importerA.waitForStarted() && importerB.waitForStarted());
         int passes = 0;
+        int passesWhileImporting = 0;
         int assigned = 0;
         QElapsedTimer running;
         running.start();
         NullProgress progress;
-        while (passes == 0 || importerA.state() == QProcess::Running || importerB.state() == QProcess::Running) {
+        for (;;) {
+            QCoreApplication::processEvents(); // lets the processes report their end
+            const bool importing =
+                importerA.state() == QProcess::Running || importerB.state() == QProcess::Running;
+            if (!importing && passes > 0)
+                break;
             const AutoUpdateResult r = autoUpdateKnownPolicies(site.db.connection(), progress, 1, false, false);
             assigned += int(r.assigned.size());
             ++passes;
-            QVERIFY(running.elapsed() < 600000);
+            if (importing)
+                ++passesWhileImporting;
+            QVERIFY(running.elapsed() < 240000);
+            QThread::msleep(2);
         }
         const Finished fa = finish(importerA);
         const Finished fb = finish(importerB);
@@ -219,7 +253,9 @@ private slots:
         QVERIFY2(fb.exitCode == 0, qPrintable(fb.output));
         QVERIFY(assigned >= known);
         QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3transactions")), site.transactions);
-        qInfo("automatic pass alongside two importers: %d passes, %d assigned, none failed", passes, assigned);
+        QVERIFY(passesWhileImporting > 0);
+        qInfo("automatic pass alongside two importers: %d passes (%d while importing), %d assigned, none failed",
+              passes, passesWhileImporting, assigned);
     }
 };
 
