@@ -10,7 +10,7 @@
 #include "import/ImportWriter.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/SqliteImportStore.h"
+#include "store/ImportRowStore.h"
 
 #include <QDir>
 
@@ -45,8 +45,8 @@ public:
                const ImportOptions &options)
         : path_(path), lines_(lines), builder_(connection, path, options), writer_(writer)
     {
-        if (SqliteImportStore *store = writer.sqliteStore())
-            builder_.setFormatLoader([store](const QString &code) { return store->policyFormat(code); });
+        ImportRowStore *store = &writer.rowStore();
+        builder_.setFormatLoader([store](const QString &code) { return store->policyFormat(code); });
     }
 
     // The batch is the caller's, so its memory serves file after file.

@@ -1,43 +1,14 @@
 #include "import/ImportWriter.h"
 
 #include "store/Connection.h"
-#include "store/DatabaseError.h"
-#include "store/PostgresImportStore.h"
-#include "store/Query.h"
-#include "store/RecordLocks.h"
-#include "store/SqliteImportStore.h"
+#include "store/CounterReservation.h"
+#include "store/ImportRowStore.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <optional>
 #include <tuple>
 
 namespace al3 {
 
 namespace {
-
-const QString CounterTable = QStringLiteral("al3settings");
-const QString CounterKey = QStringLiteral("1");
-
-// Releases the counters' lock after the batch's transaction has ended.
-class CounterLock {
-public:
-    explicit CounterLock(Connection &connection) : connection_(connection) {}
-    ~CounterLock()
-    {
-        try {
-            connection_.locks().unlock(CounterTable, CounterKey);
-        } catch (const DatabaseError &) {
-            // The connection is failing; the server or the lease frees the lock.
-        }
-    }
-    CounterLock(const CounterLock &) = delete;
-    CounterLock &operator=(const CounterLock &) = delete;
-
-private:
-    Connection &connection_;
-};
 
 // The order markCurrentTransaction chooses by: transaction date, effective
 // date, transaction number (a missing date counts as the earliest).
@@ -49,116 +20,41 @@ auto newness(const QDate &transactionDate, const QDate &effectiveDate, int trans
 
 } // namespace
 
-ImportWriter::ImportWriter(Connection &connection) : connection_(connection)
+ImportWriter::ImportWriter(Connection &connection)
+    : connection_(connection), store_(ImportRowStore::create(connection)),
+      counters_(std::make_unique<CounterReservation>(
+          connection, QStringLiteral("al3settings"),
+          QStringList{QStringLiteral("transaction_id"), QStringLiteral("group_id")}))
 {
-    if (connection.engine() == Engine::Sqlite) {
-        auto local = std::make_unique<SqliteImportStore>(connection);
-        sqlite_ = local.get();
-        store_ = std::move(local);
-    } else {
-        store_ = std::make_unique<PostgresImportStore>(connection);
-    }
 }
 
 ImportWriter::~ImportWriter() = default;
-
-void ImportWriter::lockCounters()
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (connection_.locks().tryLock(CounterTable, CounterKey) == LockResult::HeldByOther) {
-        if (waited.elapsed() > LockWaitMilliseconds)
-            throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
-                                             "for %1 seconds; the import stopped. Try again later.")
-                                  .arg(LockWaitMilliseconds / 1000));
-        QThread::msleep(5);
-    }
-}
-
-std::unique_ptr<Transaction> ImportWriter::beginLocked(bool &lockRowTaken)
-{
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        auto transaction = std::make_unique<Transaction>(connection_);
-        // With no lock row at all nobody holds the counters, and nobody can
-        // take them before this transaction ends, since it holds the write
-        // lock: a lock row of our own would be written and removed unseen.
-        lockRowTaken = false;
-        if (!connection_.locks().holds(CounterTable, CounterKey) && sqlite_->noRecordLocks())
-            return transaction;
-        lockRowTaken = true;
-        if (connection_.locks().tryLock(CounterTable, CounterKey) == LockResult::Acquired)
-            return transaction;
-        // Give the write lock back so the holder can finish, then try again.
-        transaction.reset();
-        if (waited.elapsed() > LockWaitMilliseconds)
-            throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
-                                             "for %1 seconds; the import stopped. Try again later.")
-                                  .arg(LockWaitMilliseconds / 1000));
-        QThread::msleep(5);
-    }
-}
 
 void ImportWriter::write(ImportBatch &batch, bool keep)
 {
     if (batch.isEmpty())
         return;
-    // PostgreSQL: the advisory lock is taken before the transaction and given
-    // back after it. SQLite: the lock is checked, and if need be its row
-    // written and removed, inside the transaction, whose write lock keeps
-    // every other writer out meanwhile; that saves two commits per batch.
-    const bool local = connection_.engine() == Engine::Sqlite;
-    std::optional<CounterLock> serverLock;
-    if (!local) {
-        lockCounters();
-        serverLock.emplace(connection_);
+    CounterReservation::Reserved reserved;
+    try {
+        reserved = counters_->reserve({int(batch.transactions.size()), int(batch.groups.size())}, LockWaitMilliseconds);
+    } catch (const CounterReservation::Timeout &) {
+        throw LockTimeout(QStringLiteral("The transaction and group counters stayed locked by another user "
+                                         "for %1 seconds; the import stopped. Try again later.")
+                              .arg(LockWaitMilliseconds / 1000));
     }
-    bool lockRowTaken = false;
-    std::unique_ptr<Transaction> transaction =
-        local ? beginLocked(lockRowTaken) : std::make_unique<Transaction>(connection_);
-    std::optional<CounterLock> localLock;
-    if (lockRowTaken)
-        localLock.emplace(connection_);
-
-    int transactionId = 0;
-    int groupId = 0;
-    if (!readCounters(transactionId, groupId))
-        throw DatabaseError(QStringLiteral("The settings row with the transaction and group counters is missing."));
-
+    int transactionId = reserved.first.at(0);
+    int groupId = reserved.first.at(1);
     for (auto &t : batch.transactions)
-        t.transactionId = ++transactionId;
+        t.transactionId = transactionId++;
     for (auto &g : batch.groups) {
-        g.groupId = ++groupId;
+        g.groupId = groupId++;
         g.transactionId = batch.transactions.at(g.transactionIndex).transactionId;
     }
     resolveCurrent(batch);
     store_->insertTransactions(batch.transactions);
     store_->insertGroups(batch.groups);
-    if (sqlite_)
-        sqlite_->writeCounters(transactionId, groupId);
-    else
-        connection_.execute(QStringLiteral("update al3data\\al3settings set transaction_id = %1, group_id = %2")
-                                .arg(transactionId)
-                                .arg(groupId));
-    if (!keep)
-        return;
-    if (lockRowTaken)
-        connection_.locks().unlock(CounterTable, CounterKey);
-    transaction->commit();
-}
-
-bool ImportWriter::readCounters(int &transactionId, int &groupId)
-{
-    if (sqlite_)
-        return sqlite_->readCounters(transactionId, groupId);
-    Query counters(connection_);
-    counters.open(QStringLiteral("select transaction_id, group_id from al3data\\al3settings"));
-    if (counters.eof())
-        return false;
-    transactionId = counters.integer(QStringLiteral("transaction_id"));
-    groupId = counters.integer(QStringLiteral("group_id"));
-    return true;
+    if (keep && reserved.transaction)
+        reserved.transaction->commit();
 }
 
 void ImportWriter::resolveCurrent(ImportBatch &batch)

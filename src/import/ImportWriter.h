@@ -8,16 +8,15 @@
 namespace al3 {
 
 class Connection;
+class CounterReservation;
 class ImportRowStore;
-class SqliteImportStore;
-class Transaction;
 
 // Stores batches of imported rows. Each batch is one database transaction
-// taken under the record lock of the al3settings row, the lock every counter
-// of that row is drawn under: the batch reads transaction_id and group_id
-// once, numbers its rows in file order as drawing them one by one would, and
-// writes the two final values back before it commits. Batches of several
-// workstations therefore never overlap, and each sees the rows of the others.
+// that begins by reserving its transaction and group numbers from the
+// counters of the al3settings row (CounterReservation), and numbers its rows
+// in file order as drawing them one by one would. The reservation keeps every
+// other drawer waiting until the batch ends, so batches of several
+// workstations never overlap, and each sees the rows of the others.
 //
 // The current flags of the policies a batch marked are chosen again among the
 // stored rows and the batch's own, with the rule of markCurrentTransaction:
@@ -32,11 +31,13 @@ public:
 
     // Numbers, stores and commits the batch (fills in its numbers and current
     // flags). With keep false everything is rolled back instead: a trial.
+    // Inside the caller's open transaction the batch becomes part of it, and
+    // the caller commits or rolls it back (keep is then of no use).
     // Throws DatabaseError; nothing of the batch stays then.
     void write(ImportBatch &batch, bool keep = true);
 
-    // The SQLite statements of the writer; null on PostgreSQL.
-    SqliteImportStore *sqliteStore() const { return sqlite_; }
+    // The row statements of the writer, for the engine of its connection.
+    ImportRowStore &rowStore() const { return *store_; }
 
     // How long write waits for another workstation's lock on the counters.
     static constexpr int LockWaitMilliseconds = 30000;
@@ -47,16 +48,11 @@ public:
     };
 
 private:
-    void lockCounters();
-    // SQLite: begins the batch's transaction holding the counters. lockRowTaken
-    // tells whether a lock row was written, to be removed before the commit.
-    std::unique_ptr<Transaction> beginLocked(bool &lockRowTaken);
-    bool readCounters(int &transactionId, int &groupId);
     void resolveCurrent(ImportBatch &batch);
 
     Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;
-    SqliteImportStore *sqlite_ = nullptr; // store_ on SQLite, for its own statements
+    std::unique_ptr<CounterReservation> counters_;
 };
 
 } // namespace al3

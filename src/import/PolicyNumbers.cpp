@@ -2,6 +2,7 @@
 
 #include "base/ProgressSink.h"
 #include "store/Connection.h"
+#include "store/ImportRowStore.h"
 #include "store/Query.h"
 #include "store/SqlLiterals.h"
 
@@ -42,18 +43,7 @@ QString applyPolicyMask(const QString &raw, const QString &mask, int removeLast)
 
 CompanyPolicyFormat loadCompanyPolicyFormat(Connection &connection, const QString &companyCode)
 {
-    Query q(connection);
-    q.open(QStringLiteral("select policy_mask, base_policy_mask, remove_last, kav_company_name  from naiccodes "
-                          "where naic_code=") +
-           quoteSql(companyCode));
-    CompanyPolicyFormat format;
-    if (!q.eof()) {
-        format.policyMask = q.text(QStringLiteral("policy_mask"));
-        format.basePolicyMask = q.text(QStringLiteral("base_policy_mask"));
-        format.removeLast = q.integer(QStringLiteral("remove_last"));
-        format.kavCompanyName = q.text(QStringLiteral("kav_company_name"));
-    }
-    return format;
+    return ImportRowStore::readPolicyFormat(connection, companyCode);
 }
 
 void markCurrentTransaction(Connection &connection, const QString &companyCode, const QString &policyNumber)

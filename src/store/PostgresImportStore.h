@@ -11,7 +11,7 @@ class Connection;
 // trips rather than one per row.
 class PostgresImportStore : public ImportRowStore {
 public:
-    explicit PostgresImportStore(Connection &connection) : connection_(connection) {}
+    explicit PostgresImportStore(Connection &connection) : ImportRowStore(connection) {}
 
     std::vector<PolicyRow> policyRows(const QStringList &policyNumbers) override;
     void setCurrent(const QList<int> &transactionIds, bool current) override;
@@ -20,7 +20,6 @@ public:
 
 private:
     void run(const QString &sql);
-    Connection &connection_;
 };
 
 } // namespace al3

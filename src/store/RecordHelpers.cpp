@@ -2,13 +2,10 @@
 
 #include "base/Prompt.h"
 #include "store/Connection.h"
+#include "store/CounterReservation.h"
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 #include "store/RecordLocks.h"
-#include "store/Schema.h"
-
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace al3 {
 
@@ -64,54 +61,39 @@ bool editRecord(const QString &label, LiveTable &table, Prompt &prompt)
 
 int nextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt)
 {
-    const TableDef *def = findTable(table);
-    if (!def || !def->key.isEmpty() || !def->column(column) || def->column(column)->type != ColumnType::Integer)
-        throw DatabaseError(QStringLiteral("%1 is not a counter of a one-row table.").arg(column), table);
-    RecordLocks &locks = connection.locks();
+    CounterReservation counter(connection, table, {column});
     try {
-        if (locks.tryLock(def->name, QStringLiteral("1")) == LockResult::HeldByOther)
+        if (connection.inTransaction()) {
+            const auto first = counter.tryReserve({1});
+            return first ? first->front() : -1;
+        }
+        Transaction transaction(connection);
+        const auto first = counter.tryReserve({1});
+        if (!first)
             return -1;
-    } catch (const DatabaseError &e) {
+        transaction.commit();
+        return first->front();
+    } catch (const CounterReservation::LockFailed &e) {
         prompt.error(QStringLiteral("Error locking Data table.") + QLatin1Char('\n') + e.engineText());
         return -1;
     }
-    int value = -1;
-    try {
-        const QString name = def->own ? QStringLiteral("al3data\\") + def->name : def->name;
-        value = connection
-                    .scalar(QStringLiteral("update %1 set \"%2\" = \"%2\" + 1 returning \"%2\"")
-                                .arg(name, def->column(column)->name))
-                    .toInt();
-    } catch (...) {
-        try {
-            locks.unlock(def->name, QStringLiteral("1"));
-        } catch (const DatabaseError &) {
-        }
-        throw;
-    }
-    try {
-        locks.unlock(def->name, QStringLiteral("1"));
-    } catch (const DatabaseError &e) {
-        prompt.error(QStringLiteral("Error unlocking Data table.") + QLatin1Char('\n') + e.engineText());
-    }
-    return value;
 }
 
 int nextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
                     int limitMilliseconds)
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const int value = nextCounter(connection, column, table, prompt);
-        if (value != -1)
-            return value;
-        if (waited.elapsed() > limitMilliseconds)
-            throw DatabaseError(QStringLiteral("The %1 counter stayed locked by another user for %2 seconds; "
-                                               "nothing was numbered. Try again later.")
-                                    .arg(column)
-                                    .arg(limitMilliseconds / 1000));
-        QThread::msleep(5);
+    Q_UNUSED(prompt);
+    CounterReservation counter(connection, table, {column});
+    try {
+        CounterReservation::Reserved reserved = counter.reserve({1}, limitMilliseconds);
+        if (reserved.transaction)
+            reserved.transaction->commit();
+        return reserved.first.front();
+    } catch (const CounterReservation::Timeout &) {
+        throw DatabaseError(QStringLiteral("The %1 counter stayed locked by another user for %2 seconds; "
+                                           "nothing was numbered. Try again later.")
+                                .arg(column)
+                                .arg(limitMilliseconds / 1000));
     }
 }
 

@@ -16,13 +16,16 @@ bool appendRecord(const QString &label, LiveTable &table, Prompt &prompt);
 bool cancelRecord(const QString &label, LiveTable &table, Prompt &prompt);
 
 // Takes the next value of a counter column of a one-row table ("al3settings"
-// or "data") under the row's record lock. Returns -1 when another workstation
-// holds the row (silently) or the lock cannot be taken (after "Error locking
-// Data table."). Other engine errors are thrown as DatabaseError.
+// or "data") under the counters' own lock (CounterReservation), inside the
+// caller's open transaction if there is one. Returns -1 when another
+// workstation holds the counters (silently) or the lock cannot be taken
+// (after "Error locking Data table."). Other engine errors are thrown as
+// DatabaseError.
 int nextCounter(Connection &connection, const QString &column, const QString &table, Prompt &prompt);
 
-// Repeats nextCounter with a short pause until it gives a value; throws
-// DatabaseError naming the counter when the row stays locked past the limit.
+// As nextCounter, waiting for another workstation's lock; throws DatabaseError
+// naming the counter when the counters stay locked past the limit, or when the
+// lock cannot be taken.
 int nextCounterWait(Connection &connection, const QString &table, const QString &column, Prompt &prompt,
                     int limitMilliseconds = 30000);
 

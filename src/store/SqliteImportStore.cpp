@@ -2,7 +2,6 @@
 
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/Schema.h"
 
 #include <QByteArray>
 #include <sqlite3.h>
@@ -194,7 +193,8 @@ private:
     std::string texts_[40];
 };
 
-SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sqliteHandle())
+SqliteImportStore::SqliteImportStore(Connection &connection)
+    : ImportRowStore(connection), db_(connection.sqliteHandle())
 {
     if (!db_)
         throw DatabaseError(QStringLiteral("The SQLite handle of the connection is not available."));
@@ -216,11 +216,6 @@ SqliteImportStore::SqliteImportStore(Connection &connection) : db_(connection.sq
              "al3data.al3transactions where policy_number = ?1");
     updateCurrent_ = std::make_unique<Statement>(
         db_, "update al3data.al3transactions set \"current\" = ?1 where transaction_id = ?2");
-    selectCounters_ = std::make_unique<Statement>(db_, "select transaction_id, group_id from al3data.al3settings");
-    updateCounters_ =
-        std::make_unique<Statement>(db_, "update al3data.al3settings set transaction_id = ?1, group_id = ?2");
-    const QByteArray anyLock = QByteArrayLiteral("select 1 from al3data.") + LockTableName + " limit 1";
-    anyLock_ = std::make_unique<Statement>(db_, anyLock.constData()); // the text is copied
     selectFormat_ = std::make_unique<Statement>(
         db_, "select policy_mask, base_policy_mask, remove_last, kav_company_name from naiccodes where naic_code = ?1");
 }
@@ -257,26 +252,6 @@ void SqliteImportStore::setCurrent(const QList<int> &transactionIds, bool curren
     }
 }
 
-bool SqliteImportStore::readCounters(int &transactionId, int &groupId)
-{
-    Statement &s = *selectCounters_;
-    if (!s.row())
-        return false;
-    transactionId = int(s.columnInteger(0));
-    groupId = int(s.columnInteger(1));
-    while (s.row()) {
-    }
-    return true;
-}
-
-void SqliteImportStore::writeCounters(int transactionId, int groupId)
-{
-    Statement &s = *updateCounters_;
-    s.integer(1, transactionId);
-    s.integer(2, groupId);
-    s.run();
-}
-
 CompanyPolicyFormat SqliteImportStore::policyFormat(const QString &companyCode)
 {
     Statement &s = *selectFormat_;
@@ -291,16 +266,6 @@ CompanyPolicyFormat SqliteImportStore::policyFormat(const QString &companyCode)
     while (s.row()) {
     }
     return format;
-}
-
-bool SqliteImportStore::noRecordLocks()
-{
-    Statement &s = *anyLock_;
-    if (!s.row())
-        return true;
-    while (s.row()) {
-    }
-    return false;
 }
 
 void SqliteImportStore::insertTransactions(const std::vector<ImportBatch::Transaction> &rows)

@@ -26,14 +26,8 @@ public:
     void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
     void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
 
-    // The transaction and group counters of the al3settings row; false when
-    // the row is missing.
-    bool readCounters(int &transactionId, int &groupId);
-    void writeCounters(int transactionId, int groupId);
-    // True when no record lock is held anywhere (the lock table is empty).
-    bool noRecordLocks();
-    // loadCompanyPolicyFormat by a prepared statement.
-    CompanyPolicyFormat policyFormat(const QString &companyCode);
+    // By a prepared statement.
+    CompanyPolicyFormat policyFormat(const QString &companyCode) override;
 
 private:
     class Statement;
@@ -42,9 +36,6 @@ private:
     std::unique_ptr<Statement> insertGroup_;
     std::unique_ptr<Statement> selectPolicy_;
     std::unique_ptr<Statement> updateCurrent_;
-    std::unique_ptr<Statement> selectCounters_;
-    std::unique_ptr<Statement> updateCounters_;
-    std::unique_ptr<Statement> anyLock_;
     std::unique_ptr<Statement> selectFormat_;
 };
 

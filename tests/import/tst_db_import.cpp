@@ -8,7 +8,9 @@
 #include "import/ImportError.h"
 #include "samples/SampleDownloadWriter.h"
 #include "store/Connection.h"
+#include "store/CounterReservation.h"
 #include "store/DatabaseError.h"
+#include "store/LiveTable.h"
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
 #include "store/RecordLocks.h"
@@ -576,7 +578,7 @@ private slots:
         const QString path = work.filePath("held.al3");
         writeFile(path, download({transactionHeader("20240501"), remark()}));
         const auto holder = db.openAnother();
-        QCOMPARE(holder->locks().tryLock("al3settings", "1"), LockResult::Acquired);
+        QCOMPARE(holder->locks().tryLock(CounterReservation::LockName, "al3settings"), LockResult::Acquired);
         std::atomic<bool> done{false};
         QString failure;
         std::thread importer([&] {
@@ -594,12 +596,47 @@ private slots:
         });
         QThread::msleep(700);
         const bool doneWhileHeld = done;
-        holder->locks().unlock("al3settings", "1");
+        holder->locks().unlock(CounterReservation::LockName, "al3settings");
         importer.join();
         QVERIFY(!doneWhileHeld);
         QCOMPARE(failure, QString());
         QCOMPARE(count(db.connection(), "select count(*) from al3data\\al3transactions"), 1);
         QCOMPARE(count(db.connection(), "select transaction_id from al3data\\al3settings"), 1);
+    }
+
+    // A settings window keeps the settings row in edit (its record lock held)
+    // while another workstation imports: the counters have a lock of their
+    // own, so the import goes through at once.
+    void settingsEditDoesNotHoldUpImports()
+    {
+        test::TestDatabase db;
+        QTemporaryDir work;
+        SampleDownloadOptions options;
+        options.transactions = 40;
+        options.maxTransactionsPerFile = 10;
+        const SampleDownloadWriter writer(options);
+        const QStringList files = writer.writeTo(work.path());
+        addCarrierMasks(db.connection(), writer.carriers());
+
+        test::RecordingPrompt prompt;
+        LiveTable settings(db.connection(), "al3settings");
+        settings.open();
+        QVERIFY(!editRecord("Settings", settings, prompt));
+        QVERIFY(db.connection().locks().holds("al3settings", "1"));
+
+        QProcess worker;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("AL3_IMPORT_WORKER", db.dataPath());
+        worker.setProcessEnvironment(env);
+        worker.start(QCoreApplication::applicationFilePath(), files);
+        // Well under the import's 30 s wait for a held lock.
+        QVERIFY(worker.waitForFinished(20000));
+        QVERIFY2(worker.exitCode() == 0, worker.readAllStandardError().constData());
+        QCOMPARE(QString::fromLatin1(worker.readAllStandardOutput()).split(' ').value(0).toInt(), 40);
+        QCOMPARE(settings.mode(), LiveTable::Mode::Edit);
+        QCOMPARE(count(db.connection(), "select transaction_id from al3data\\al3settings"), 40);
+        QVERIFY(!cancelRecord("Settings", settings, prompt));
+        QVERIFY(prompt.all().isEmpty());
     }
 
     // al3admin import: the files as one session, without windows.

@@ -1,5 +1,7 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "store/Connection.h"
+#include "store/CounterReservation.h"
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
@@ -90,16 +92,57 @@ private slots:
         QCOMPARE(nextCounter(c, "id", "data", prompt), 42);
         QCOMPARE(c.scalar("select id from data").toInt(), 42);
 
-        // Another workstation holding the row: -1 at once, nothing shown, nothing stored.
+        // Another workstation holding the counters: -1 at once, nothing shown, nothing stored.
         auto other = db.openAnother();
-        QCOMPARE(other->locks().tryLock("al3settings", "1"), LockResult::Acquired);
+        QCOMPARE(other->locks().tryLock(CounterReservation::LockName, "al3settings"), LockResult::Acquired);
         QCOMPARE(nextCounter(c, "session_id", "al3settings", prompt), -1);
         QVERIFY(prompt.all().isEmpty());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, nextCounterWait(c, "al3settings", "session_id", prompt, 200));
         QCOMPARE(c.scalar("select session_id from al3data\\al3settings").toInt(), 0);
-        other->locks().unlock("al3settings", "1");
+        other->locks().unlock(CounterReservation::LockName, "al3settings");
         QCOMPARE(nextCounterWait(c, "al3settings", "session_id", prompt), 1);
         QVERIFY_THROWS_EXCEPTION(DatabaseError, nextCounter(c, "nosuch", "data", prompt));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, nextCounter(c, "ivans_path", "al3settings", prompt));
+
+        // The settings row kept in edit elsewhere holds no draw up, and its
+        // post writes only what the edit changed, never the counters.
+        LiveTable settings(*other, "al3settings");
+        settings.open();
+        QVERIFY(!editRecord("Settings", settings, prompt));
+        QCOMPARE(nextCounter(c, "session_id", "al3settings", prompt), 2);
+        {
+            Transaction transaction(c);
+            CounterReservation counters(c, "al3settings", {"transaction_id", "group_id"});
+            const auto first = counters.tryReserve({3, 10});
+            QVERIFY(first);
+            QCOMPARE(*first, (QList<int>{1, 1}));
+            QCOMPARE(nextCounter(c, "transaction_id", "al3settings", prompt), 4); // within the same transaction
+            transaction.commit();
+        }
+        settings.setValue("ivans_path", "C:/Downloads");
+        QVERIFY(!postRecord("Settings", settings, prompt));
+        QCOMPARE(c.scalar("select transaction_id from al3data\\al3settings").toInt(), 4);
+        QCOMPARE(c.scalar("select group_id from al3data\\al3settings").toInt(), 10);
+        QCOMPARE(c.scalar("select ivans_path from al3data\\al3settings").toString(), QStringLiteral("C:/Downloads"));
+        QVERIFY(prompt.all().isEmpty());
+    }
+
+    // Numbers reserved in a transaction that is rolled back are given again.
+    void reservationRolledBackIsGivenAgain()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        CounterReservation counters(c, "al3settings", {"transaction_id"});
+        {
+            CounterReservation::Reserved reserved = counters.reserve({5});
+            QCOMPARE(reserved.first, QList<int>{1});
+            QVERIFY(reserved.transaction);
+        } // rolled back
+        CounterReservation::Reserved again = counters.reserve({2});
+        QCOMPARE(again.first, QList<int>{1});
+        again.transaction->commit();
+        QCOMPARE(c.scalar("select transaction_id from al3data\\al3settings").toInt(), 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, counters.tryReserve({1})); // outside a transaction
     }
 
     void twoProcessesDrawDistinctValues()
