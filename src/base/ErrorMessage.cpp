@@ -22,7 +22,8 @@ QString visibleText(const QString &text)
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
         if (isControl(c))
-            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            out +=
+                QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
         else
             out += c;
     }

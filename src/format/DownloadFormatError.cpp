@@ -10,7 +10,9 @@ QString describe(int recordNumber, const QString &groupCode, const QString &offe
 {
     const QString group =
         groupCode.isEmpty() ? QStringLiteral("no group code") : QStringLiteral("group ") + visibleText(groupCode);
-    return QStringLiteral("record %1 (%2): \"%3\" %4").arg(recordNumber).arg(group, visibleText(offendingText), problem);
+    return QStringLiteral("record %1 (%2): \"%3\" %4")
+        .arg(recordNumber)
+        .arg(group, visibleText(offendingText), problem);
 }
 
 } // namespace

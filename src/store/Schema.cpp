@@ -386,7 +386,8 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
         QStringList cols;
         for (const auto &c : t.columns)
             cols << QLatin1Char('"') + c.name + QStringLiteral("\" ") + columnType(c, engine);
-        out << QStringLiteral("create table %1%2 (%3)").arg(ifMissing, qualified(t, t.name), cols.join(QStringLiteral(", ")));
+        out << QStringLiteral("create table %1%2 (%3)")
+                   .arg(ifMissing, qualified(t, t.name), cols.join(QStringLiteral(", ")));
         for (const auto &ix : t.indexes) {
             // SQLite names an attached database's index as schema.index, and the
             // table without the schema; PostgreSQL puts the index beside its table.
@@ -422,10 +423,11 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
             // The policies the agency already has, once: a policy with suffix rows has been done.
             out << QStringLiteral("drop trigger if exists cpolicy_suffixes_sync on cpolicy");
             out << QStringLiteral("drop trigger if exists cpolicy_suffixes_change on cpolicy");
-            out << QStringLiteral("insert into al3data.policyno_suffixes(policy_id, suffix) "
-                                  "select c.id, upper(substr(btrim(c.policyno), i)) from cpolicy c, "
-                                  "generate_series(1, coalesce(length(btrim(c.policyno)), 0)) i "
-                                  "where not exists (select 1 from al3data.policyno_suffixes s where s.policy_id = c.id)");
+            out << QStringLiteral(
+                "insert into al3data.policyno_suffixes(policy_id, suffix) "
+                "select c.id, upper(substr(btrim(c.policyno), i)) from cpolicy c, "
+                "generate_series(1, coalesce(length(btrim(c.policyno)), 0)) i "
+                "where not exists (select 1 from al3data.policyno_suffixes s where s.policy_id = c.id)");
         }
         out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete on cpolicy for each row "
                               "execute function al3data.cpolicy_suffixes_sync()");

@@ -5,6 +5,7 @@
 #include "format/DownloadFileError.h"
 #include "format/DownloadFormatError.h"
 #include "store/Connection.h"
+#include "store/CounterReservation.h"
 #include "store/DatabaseError.h"
 #include "store/Query.h"
 #include "store/RecordLocks.h"
@@ -23,9 +24,8 @@ namespace al3 {
 namespace {
 
 const QString ClaimTable = QStringLiteral("al3files");
-// The import's transaction and group counters, locked under this name.
+// The import's transaction and group counters live in this one-row table.
 const QString CounterTable = QStringLiteral("al3settings");
-const QString CounterKey = QStringLiteral("1");
 
 // The local engine answers "database is locked" when another process holds
 // its write lock longer than the connection's busy wait.
@@ -82,7 +82,7 @@ public:
     ~CounterHold()
     {
         try {
-            connection_.locks().unlock(CounterTable, CounterKey);
+            connection_.locks().unlock(CounterReservation::LockName, CounterTable);
         } catch (const DatabaseError &) {
         }
     }
@@ -174,7 +174,7 @@ void ImportedFiles::waitForCounters()
 {
     QElapsedTimer waited;
     waited.start();
-    while (whileBusy(waited, [&] { return connection_.locks().tryLock(CounterTable, CounterKey); }) ==
+    while (whileBusy(waited, [&] { return connection_.locks().tryLock(CounterReservation::LockName, CounterTable); }) ==
            LockResult::HeldByOther) {
         if (waited.elapsed() > WaitMilliseconds)
             throw DatabaseError(QStringLiteral("Another workstation kept importing for %1 seconds; the transfer "
@@ -194,8 +194,8 @@ void ImportedFiles::beginFileTransaction()
     });
 }
 
-ImportResult ImportedFiles::importClaimed(const FileClaim &claim, const ImportOptions &options,
-                                          ProgressSink &progress, Prompt &prompt)
+ImportResult ImportedFiles::importClaimed(const FileClaim &claim, const ImportOptions &options, ProgressSink &progress,
+                                          Prompt &prompt)
 {
     // The file's transaction holds the counters' row until it ends: on the
     // server the counters' lock is held as long, so that workstations take

@@ -25,12 +25,12 @@ struct TransferOutcome {
     int filesTransferred = 0; // imported (or found imported already) and deleted
     int transactions = 0;
     int autoAssigned = 0;
-    int unassigned = -1; // -1 when the run did not get that far
+    int unassigned = -1;             // -1 when the run did not get that far
     QStringList takenElsewhere;      // claimed or taken away by another workstation: not imported here
     QStringList alreadyImported;     // content stored by an earlier session: archived and deleted only
     QStringList withoutTransactions; // imported, but held no transaction
     QString failedFile;              // path of the file the run stopped at
-    QString error;       // message shown for it
+    QString error;                   // message shown for it
     bool failed() const { return !error.isEmpty(); }
 };
 

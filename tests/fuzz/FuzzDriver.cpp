@@ -35,8 +35,22 @@ void saveCrash(int sig)
     std::raise(sig);
 }
 
-const char *const Tokens[] = {"2TRG", "1MHG", "5BIS", "\r\n", "\r", "\n", "\xFA", "\xFA" "FF", "???", "\0",
-                              "999",  "-01",  "000",  "0x8", "        "};
+const char *const Tokens[] = {"2TRG",
+                              "1MHG",
+                              "5BIS",
+                              "\r\n",
+                              "\r",
+                              "\n",
+                              "\xFA",
+                              "\xFA"
+                              "FF",
+                              "???",
+                              "\0",
+                              "999",
+                              "-01",
+                              "000",
+                              "0x8",
+                              "        "};
 
 QByteArray mutate(QByteArray data, const std::vector<QByteArray> &corpus, QRandomGenerator &rng)
 {

@@ -106,8 +106,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("UTF-16 with byte order mark")
-            << QByteArray("\xFF\xFE[\0S\0E\0R\0V\0E\0R\0]\0", 18) << "UTF-16";
+        QTest::newRow("UTF-16 with byte order mark") << QByteArray("\xFF\xFE[\0S\0E\0R\0V\0E\0R\0]\0", 18) << "UTF-16";
         QTest::newRow("UTF-16 without byte order mark") << QByteArray("[\0S\0]\0", 6) << "UTF-16";
         QTest::newRow("binary garbage") << QByteArray("PK\x03\x04\x14\x00garbage", 14) << "\\x03";
     }

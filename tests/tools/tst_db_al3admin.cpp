@@ -259,7 +259,8 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
         QVERIFY(own.open(QIODevice::WriteOnly)); // an empty file, as a first start leaves it
     }
 
-    const QString download = QDir(QStringLiteral(AL3_TESTS_DIR)).filePath(QStringLiteral("import/fixtures/transfer/one-policy.al3"));
+    const QString download =
+        QDir(QStringLiteral(AL3_TESTS_DIR)).filePath(QStringLiteral("import/fixtures/transfer/one-policy.al3"));
     QTemporaryDir work;
     const QString file = work.filePath(QStringLiteral("one.al3"));
     QVERIFY(QFile::copy(download, file));
@@ -267,12 +268,12 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(QStringLiteral("al3admin init-db --existing")), qPrintable(refused.err));
 
-    const Run first = al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"),
-                                db.path()});
+    const Run first =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(first.out.contains(QStringLiteral("no agency row was changed")), qPrintable(first.out));
-    const Run second = al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"),
-                                 db.path()});
+    const Run second =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
     QVERIFY2(second.out.contains(QStringLiteral("nothing was missing")), qPrintable(second.out));
 

@@ -157,8 +157,7 @@ private slots:
             QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3transactions")), site.transactions);
             QCOMPARE(site.scalar(QStringLiteral("select count(distinct file_hash) from al3data\\al3files")),
                      int(site.delivered.size()));
-            QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3files")),
-                     int(site.delivered.size()));
+            QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3files")), int(site.delivered.size()));
         }
         qInfo("kill test: %d rounds of %d kills within a %lld ms transfer; %d landed while it ran", rounds,
               killsPerRound, fullRun, killsMidRun);
@@ -182,8 +181,7 @@ private slots:
             QCOMPARE(QDir(site.download()).entryList(QDir::Files), QStringList());
             QVERIFY2(site.lostFiles().isEmpty(), qPrintable(site.lostFiles().join(QLatin1Char(' '))));
             QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3transactions")), site.transactions);
-            QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3files")),
-                     int(site.delivered.size()));
+            QCOMPARE(site.scalar(QStringLiteral("select count(*) from al3data\\al3files")), int(site.delivered.size()));
             qInfo("two workstations, round %d: %s | %s", round, qPrintable(a.output.trimmed()),
                   qPrintable(b.output.trimmed()));
         }
@@ -206,9 +204,10 @@ private slots:
         QVERIFY2(imported.exitCode == 0, qPrintable(imported.output));
         // The carriers and the policies become known to the agency.
         Connection &c = site.db.connection();
-        c.execute(QStringLiteral("insert into naiccodes (naic_code, policy_mask, base_policy_mask, remove_last) "
-                                 "select distinct naic, '#########################', '#########################', 0 from "
-                                 "al3data\\al3transactions where naic <> ''"));
+        c.execute(
+            QStringLiteral("insert into naiccodes (naic_code, policy_mask, base_policy_mask, remove_last) "
+                           "select distinct naic, '#########################', '#########################', 0 from "
+                           "al3data\\al3transactions where naic <> ''"));
         c.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=true, "
                                  "policy_number=policy_number_raw"));
         c.execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) select distinct 1, policy_number, "
@@ -235,8 +234,7 @@ private slots:
         NullProgress progress;
         for (;;) {
             QCoreApplication::processEvents(); // lets the processes report their end
-            const bool importing =
-                importerA.state() == QProcess::Running || importerB.state() == QProcess::Running;
+            const bool importing = importerA.state() == QProcess::Running || importerB.state() == QProcess::Running;
             if (!importing && passes > 0)
                 break;
             const AutoUpdateResult r = autoUpdateKnownPolicies(site.db.connection(), progress, 1, false, false);

@@ -24,7 +24,12 @@ const QString Grey = QStringLiteral("bgcolor=\"#E8E8E8\"");
 
 QByteArray transactionHeader(const QByteArray &date)
 {
-    return AL3RecordBuilder("2TRG", 212, "001", ' ').text(25, 1, "P").text(26, 5, "AUTOP").text(197, 8, date).text(205, 8, date).record();
+    return AL3RecordBuilder("2TRG", 212, "001", ' ')
+        .text(25, 1, "P")
+        .text(26, 5, "AUTOP")
+        .text(197, 8, date)
+        .text(205, 8, date)
+        .record();
 }
 
 QByteArray remark(const QByteArray &text)
@@ -203,7 +208,8 @@ private slots:
     {
         Installation in;
         in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
-        const QString bad = in.write(QStringLiteral("download"), QStringLiteral("bad.al3"), failsAtTheLastTransaction());
+        const QString bad =
+            in.write(QStringLiteral("download"), QStringLiteral("bad.al3"), failsAtTheLastTransaction());
         for (int attempt = 0; attempt < 3; ++attempt) {
             in.run.initializeFileListFromPaths();
             const TransferOutcome outcome = in.run.transfer();

@@ -403,9 +403,9 @@ void TestZip::expansionPastTheLimitExtractsNothing()
     zip.setExtractLimit(2 * 1024 * 1024);
     QVERIFY_THROWS_EXCEPTION(ZipArchive::Error, zip.extractAll(archive, path(QStringLiteral("out"))));
     QVERIFY(filesUnder(path(QStringLiteral("out"))).isEmpty());
-    QCOMPARE(zip.extract(archive, {QStringLiteral("small.dat"), QStringLiteral("big2.dat")},
-                         path(QStringLiteral("out"))),
-             2);
+    QCOMPARE(
+        zip.extract(archive, {QStringLiteral("small.dat"), QStringLiteral("big2.dat")}, path(QStringLiteral("out"))),
+        2);
     QCOMPARE(QFileInfo(path(QStringLiteral("out/big2.dat"))).size(), 1536 * 1024);
 }
 
