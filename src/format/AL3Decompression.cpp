@@ -235,6 +235,10 @@ private:
                 fail(rest, lengthText, QStringLiteral("is not a valid group length"));
             if (*length <= 0)
                 fail(rest, lengthText, QStringLiteral("is not a positive group length"));
+            // A record holds at least its code and its length: a shorter one
+            // would be written out as a record nobody could read again.
+            if (*length < 7)
+                fail(rest, lengthText, QStringLiteral("is shorter than the group code and length (7 characters)"));
             const QByteArrayView record = mid(rest, 0, *length);
             if (hasContent(record)) {
                 output_.append(record);
@@ -260,7 +264,7 @@ private:
         while (pos < end) {
             const QByteArrayView rest = expandedSoFar.sliced(pos);
             const std::optional<int> length = parseGroupLength(mid(rest, 4, 3));
-            if (!length || *length <= 0 || *length > rest.size())
+            if (!length || *length < 7 || *length > rest.size())
                 break;
             if (endOfContent(rest.first(*length)) > 0)
                 ++recordsBefore;

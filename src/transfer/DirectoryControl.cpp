@@ -93,8 +93,8 @@ QStringList listFiles(const QString &folderAndPattern, QStringList *unusableName
              it.increment(error)) {
             const std::string raw = it->path().filename().native();
             const QByteArray bytes(raw.data(), qsizetype(raw.size()));
-            if (QFile::encodeName(QFile::decodeName(bytes)) == bytes)
-                continue;
+            if (bytes.startsWith('.') || QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+                continue; // hidden, or listed above
             std::error_code typeError;
             if (!it->is_regular_file(typeError))
                 continue;

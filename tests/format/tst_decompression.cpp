@@ -185,6 +185,8 @@ void TestDecompression::rejectsBadRecords_data()
                                          << "0Z8";
     QTest::newRow("zero length") << QByteArray("5AAA008x5BBB000yyyyy") << 2 << "5BBB"
                                  << "000";
+    QTest::newRow("length shorter than code and length") << QByteArray("5AAA008x5BBB002yy") << 2 << "5BBB"
+                                                         << "002";
     QTest::newRow("negative length") << QByteArray("5AAA-01x") << 1 << "5AAA"
                                      << "-01";
     QTest::newRow("tail too short for a length") << QByteArray("5AAA008x5B") << 2 << "5B"

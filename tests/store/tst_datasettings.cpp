@@ -1,6 +1,7 @@
 #include "RecordingPrompt.h"
 #include "store/Database.h"
 #include "store/IniFile.h"
+#include "store/NetworkFolder.h"
 
 #include <QtTest>
 
@@ -142,6 +143,12 @@ private slots:
         QString problem;
         QCOMPARE(IniFile::textOf(bytes, &problem), text);
         QVERIFY(problem.isEmpty());
+    }
+    void aLocalFolderIsNoNetworkFolder()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(networkFileSystemOf(folder.path()), QString());
+        QCOMPARE(networkFileSystemOf(folder.filePath(QStringLiteral("not/made/yet"))), QString());
     }
     void connectionFailureNamesTheServerType()
     {
