@@ -7,6 +7,9 @@
 //                                  AL3_SCREENSHOT=file.png it saves a picture of the window
 //   al3import <user number>        logs that user in
 //   al3import <login> <password>   logs in without the dialog
+//
+// Every form but "0" shows windows: without a display they end with a message
+// and status 1.
 
 #include "base/Prompt.h"
 #include "store/Database.h"
@@ -20,6 +23,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QTextStream>
+
+#include <cstdio>
 
 using namespace al3;
 
@@ -51,6 +56,32 @@ bool platformChosen(int argc, char *argv[])
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+const char *const NoDisplay = "There is no display to show the program's windows on. Start it on the desktop, "
+                              "or with 0 for the unattended transfer, which needs none.";
+
+// True where windows need a display server and none is named (X11 or Wayland).
+bool displayMissing()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+// What the window system says on its own about a run without a screen (a
+// window that cannot size itself, a missing runtime folder) is no news to the
+// person reading the terminal; everything else goes through as before.
+QtMessageHandler qtHandler = nullptr;
+void quietPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool noise = type == QtWarningMsg && (message.contains(QLatin1String("propagateSizeHints")) ||
+                                                message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+                                                (context.category && qstrncmp(context.category, "qt.qpa", 6) == 0));
+    if (!noise && qtHandler)
+        qtHandler(type, context, message);
+}
+
 // Shows the login dialog; the user's number, or nothing when it was cancelled.
 // Without a display nobody could answer it: that ends the program instead.
 std::optional<int> showLoginDialog(Connection &connection, Prompt &prompt, bool headless)
@@ -66,25 +97,18 @@ std::optional<int> showLoginDialog(Connection &connection, Prompt &prompt, bool 
     return frmLogin.userId();
 }
 
-// Logs in without the dialog; the user's number, or nothing when the login fails.
-std::optional<int> loginWithoutDialog(Connection &connection, Prompt &prompt, const QString &loginName,
-                                      const QString &password)
-{
-    LoginDialog frmLogin(connection, prompt);
-    frmLogin.setFields(loginName, password);
-    if (!frmLogin.btnOKClick())
-        return std::nullopt;
-    return frmLogin.userId();
-}
-
 void printSummary(const MainWindow &frmMain)
 {
     QTextStream out(stdout);
     const TransferOutcome &o = frmMain.lastOutcome();
     out << "AL3 Import Utility: unattended transfer\n";
+    if (o.nothingWaiting)
+        out << "  no download files were waiting; no session was written\n";
     if (o.sessionId > 0)
         out << "  session " << o.sessionId << ": " << o.filesTransferred << " file(s) transferred, " << o.transactions
             << " transaction(s) imported\n";
+    for (const QString &path : o.vanished)
+        out << "  vanished before its turn (not imported): " << QDir::toNativeSeparators(path) << "\n";
     if (o.unassigned >= 0)
         out << "  " << o.autoAssigned << " transaction(s) assigned automatically, " << o.unassigned << " unassigned\n";
     if (!o.failedFile.isEmpty())
@@ -98,9 +122,15 @@ void printSummary(const MainWindow &frmMain)
 
 int main(int argc, char *argv[])
 {
-    if (parseCommandLine(programArguments(argc, argv)).form == StartCommand::Form::Unattended &&
-        !platformChosen(argc, argv))
+    qtHandler = qInstallMessageHandler(quietPlatformNoise);
+    const StartCommand given = parseCommandLine(programArguments(argc, argv));
+    if (given.form == StartCommand::Form::Unattended && !platformChosen(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen"); // nobody is at the keyboard
+    } else if (given.form != StartCommand::Form::Invalid && !platformChosen(argc, argv) && displayMissing()) {
+        // The window system would abort the program on its own; say why instead.
+        std::fprintf(stderr, "%s\n", NoDisplay);
+        return 1;
+    }
 
     QApplication app(argc, argv); // takes its own options out of argv
     const StartCommand command = parseCommandLine(programArguments(argc, argv));
@@ -129,24 +159,25 @@ int main(int argc, char *argv[])
     Connection &connection = dbs.cntAl3();
     try {
         std::optional<int> user;
+        bool assignFirst = false;
         switch (command.form) {
         case StartCommand::Form::Unattended:
             user = 0;
             break;
         case StartCommand::Form::UserNumber:
             if (const auto login = lookupUserNumber(connection, command.userNumber)) {
-                user = loginWithoutDialog(connection, prompt, login->loginName, login->password);
+                user = LoginDialog::logIn(connection, prompt, login->loginName, login->password);
                 if (!user) {
                     prompt.error(QStringLiteral("User %1 could not be logged in.").arg(command.userNumber));
                     return 1;
                 }
-                // The assign window opens here, before the main window, once it exists.
+                assignFirst = true;
             } else {
                 user = showLoginDialog(connection, prompt, headless);
             }
             break;
         case StartCommand::Form::Credentials:
-            user = loginWithoutDialog(connection, prompt, command.loginName, command.password);
+            user = LoginDialog::logIn(connection, prompt, command.loginName, command.password);
             if (!user) {
                 prompt.error(QStringLiteral("The login name or password given on the command line is not valid."));
                 return 1;
@@ -159,7 +190,16 @@ int main(int argc, char *argv[])
         }
         if (!user)
             return headless ? 1 : 0; // the login dialog was cancelled, or could not be shown
+        if (headless && !unattended) {
+            // Logged in, but the windows that follow could not be seen or closed.
+            prompt.error(QStringLiteral("There is no display to show the main window on. Start the program on the "
+                                        "desktop, or with 0 for the unattended transfer."));
+            return 1;
+        }
         dbs.currentUserId = *user;
+        if (assignFirst) {
+            // The user-number form: the assign window opens here, before the main window.
+        }
 
         const DownloadSettings download = readDownloadSettings(connection);
         if (download.autoDownload)

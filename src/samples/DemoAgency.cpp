@@ -20,11 +20,13 @@ struct UserSeed {
     const char *login;
 };
 
+// Login names and passwords are kept upper case, as the host system keeps
+// them: the login upper-cases whatever is typed before it compares.
 const UserSeed Users[] = {
-    {1, "Diane Holt", "dholt"},
-    {2, "Marcus Reyes", "mreyes"},
-    {3, "Priya Natarajan", "pnatarajan"},
-    {4, "Tom Becker", "tbecker"},
+    {1, "Diane Holt", "DHOLT"},
+    {2, "Marcus Reyes", "MREYES"},
+    {3, "Priya Natarajan", "PNATARAJAN"},
+    {4, "Tom Becker", "TBECKER"},
 };
 
 const char *const AgentCodes[] = {"DH", "MR", "PN", "TB", "HOUSE"};
@@ -176,6 +178,14 @@ QString keyfield(const ClientSeed &c)
 
 } // namespace
 
+QStringList DemoAgency::loginNames()
+{
+    QStringList names;
+    for (const UserSeed &u : Users)
+        names << QString::fromLatin1(u.login);
+    return names;
+}
+
 QList<DemoPolicy> DemoAgency::policies()
 {
     QList<DemoPolicy> list;
@@ -212,7 +222,7 @@ DemoAgency::Counts DemoAgency::fill(Connection &c, Prompt &prompt)
     for (const UserSeed &u : Users) {
         c.execute(QStringLiteral("insert into users (id, keyfield, loginname, password) values (%1, %2, %3, %4)")
                       .arg(u.id)
-                      .arg(text(u.name), text(u.login), quoteSql(QStringLiteral("demo"))));
+                      .arg(text(u.name), text(u.login), quoteSql(DemoAgency::Password)));
         ++counts.users;
     }
 

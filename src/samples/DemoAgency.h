@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace al3 {
 
@@ -26,9 +27,14 @@ struct DemoPolicy {
 // the carriers of the sample downloads (SampleDownloadWriter::standardCarriers)
 // with their masks and umbrellas, the host code lists, clients and their policies.
 //
-// Every demo user's password is "demo".
+// Every demo user's password is "demo" (stored upper case, typed in any case).
 class DemoAgency {
 public:
+    // The demo users' login names, in user number order (1, 2, ...), and their
+    // password, as stored.
+    static QStringList loginNames();
+    static inline const QString Password = QStringLiteral("DEMO");
+
     struct Counts {
         int users = 0;
         int carriers = 0;

@@ -4,9 +4,11 @@
 #include "base/ErrorMessage.h"
 #include "base/ProgressSink.h"
 #include "base/Prompt.h"
+#include "format/DownloadFormatError.h"
 #include "html/HtmlBuilder.h"
 #include "html/TemplateProducer.h"
 #include "import/AL3TransferMethods.h"
+#include "import/ImportError.h"
 #include "store/Connection.h"
 #include "store/LiveTable.h"
 #include "store/Query.h"
@@ -38,6 +40,79 @@ std::unique_ptr<LiveTable> sessionTable(Connection &connection, int sessionId)
     table->open();
     return table;
 }
+
+// Why a file was not imported, for its row on the page: the kind of fault in
+// words, then the details (without the file's path, which the row names).
+QString failureReason(const std::exception &e)
+{
+    QString reason;
+    if (const auto *format = dynamic_cast<const DownloadFormatError *>(&e))
+        reason =
+            QStringLiteral("the file is damaged or is not an AL3 download (") + format->detail() + QStringLiteral(")");
+    else if (const auto *import = dynamic_cast<const ImportError *>(&e))
+        reason = QStringLiteral("the database could not store it (") + import->detail() + QStringLiteral(")");
+    else if (const auto *file = dynamic_cast<const DownloadFileError *>(&e))
+        reason = QStringLiteral("the file ") + file->detail();
+    else if (const auto *zip = dynamic_cast<const ZipArchive::Error *>(&e))
+        reason =
+            QStringLiteral("it could not be added to today's backup archive (") + zip->message() + QStringLiteral(")");
+    else
+        reason = errorMessage(e);
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QStringLiteral("Not imported: ") + reason;
+}
+
+// The heading row of one run: its session and the time it started.
+QString runHeadingRow(int sessionId, const QString &startTime)
+{
+    return QStringLiteral("<tr><td colspan=\"4\" bgcolor=\"#D6E0EE\"><a name=\"%1\"></a><b>Session %2, started "
+                          "%3</b></td></tr>")
+        .arg(TransferRun::runAnchor(sessionId))
+        .arg(sessionId)
+        .arg(startTime);
+}
+
+// A row that tells what happened to a file in words: its name, then the text
+// across the other columns (after the start time when one is given), in the
+// grey or white of its place among the file rows.
+QString noteRow(int rowIndex, const QString &fileName, const QString &text, const QString &start = QString())
+{
+    const QString open = rowIndex % 2 != 0 ? QStringLiteral("<td") : QStringLiteral("<td bgcolor=\"#E8E8E8\"");
+    QString row = QStringLiteral("<tr>") + open + QStringLiteral(">") + fileName + QStringLiteral("</td>");
+    if (!start.isEmpty())
+        row += open + QStringLiteral(">") + start + QStringLiteral("</td>");
+    row += open + QStringLiteral(" colspan=\"") + (start.isEmpty() ? QStringLiteral("3") : QStringLiteral("2")) +
+           QStringLiteral("\"><font color=\"#A00000\">") + text + QStringLiteral("</font></td></tr>");
+    return row;
+}
+
+// Progress of one file among the run's: the label reads "file N of M", followed
+// by what the import is doing with it.
+class FileProgress : public ProgressSink {
+public:
+    FileProgress(ProgressSink &inner, int total) : inner_(inner), total_(total) {}
+    void setFile(int number)
+    {
+        number_ = number;
+        setLabel(QString());
+    }
+    void setRange(int minimum, int maximum) override { inner_.setRange(minimum, maximum); }
+    void setPosition(int position) override { inner_.setPosition(position); }
+    void setLabel(const QString &text) override
+    {
+        QString label = QStringLiteral("file %1 of %2").arg(number_).arg(total_);
+        if (!text.isEmpty())
+            label += QStringLiteral(": ") + text;
+        inner_.setLabel(label);
+    }
+    int position() const override { return inner_.position(); }
+
+private:
+    ProgressSink &inner_;
+    int total_;
+    int number_ = 0;
+};
 
 } // namespace
 
@@ -76,6 +151,7 @@ bool TransferRun::deleteFile(int index)
 void TransferRun::initializeFileListFromPaths()
 {
     files_.clear();
+    listedPaths_.clear();
     bool useCarrierRights = false;
     bool useDirectoryRights = false;
     readRightsSwitches(useCarrierRights, useDirectoryRights);
@@ -91,6 +167,9 @@ void TransferRun::initializeFileListFromPaths()
     for (; !query.eof(); query.next())
         paths << TransferFile{query.text(QStringLiteral("path")), query.integer(QStringLiteral("id"))};
     query.close();
+    listedPaths_.clear();
+    for (const TransferFile &p : paths)
+        listedPaths_ << p.path.trimmed();
     for (const TransferFile &p : paths)
         populateFilesFromDirectory(p.pathId, p.path);
 }
@@ -153,10 +232,21 @@ QString TransferRun::timeText(const QTime &time)
     return time.toString(QStringLiteral("hh:mm:ss AP"));
 }
 
+QString TransferRun::runAnchor(int sessionId)
+{
+    return QStringLiteral("session") + QString::number(sessionId);
+}
+
 TransferOutcome TransferRun::transfer()
 {
     TransferOutcome outcome;
-    int fileCounter = 0;
+    stopRequested_ = false;
+    if (files_.isEmpty()) {
+        outcome.nothingWaiting = true;
+        prompt_.inform(QStringLiteral("No download files are waiting."));
+        return outcome;
+    }
+    outcome.filesListed = static_cast<int>(files_.size());
     try {
         outcome.sessionId =
             nextCounterWait(connection_, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt_);
@@ -166,50 +256,73 @@ TransferOutcome TransferRun::transfer()
         prompt_.error(outcome.error);
         return outcome;
     }
+    summaryRows_ << runHeadingRow(outcome.sessionId, timeText(QTime::currentTime()));
+    notifySummary();
 
+    FileProgress progress(progress_, outcome.filesListed);
     ImportedFiles record(connection_);
+    int fileCounter = 0;
+    int fileNumber = 0;
     while (!files_.isEmpty()) {
+        if (stopRequested_) {
+            outcome.stopped = true;
+            summaryRows_ << noteRow(fileCounter, QString(),
+                                    QStringLiteral("Stopped when the window was closed; the %1 file(s) not yet "
+                                                   "transferred stay in their folders.")
+                                        .arg(files_.size()));
+            progress_.setLabel(QString());
+            notifySummary();
+            return outcome;
+        }
         const TransferFile file = files_.first();
         const QString fileName = QFileInfo(file.path).fileName();
         const QString shownName = htmlEscape(visibleText(fileName));
-        const auto stop = [&](const std::exception &e) {
-            outcome.failedFile = file.path;
-            outcome.error = QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
-                                .arg(visibleText(QDir::toNativeSeparators(file.path)), errorMessage(e));
-            progress_.setLabel(QString());
-            prompt_.error(outcome.error);
-        };
+        progress.setFile(++fileNumber);
         FileClaim claim;
+        bool claimFailed = false;
         try {
             claim = record.claim(file.path);
-        } catch (const std::exception &e) {
-            stop(e);
-            return outcome;
+        } catch (const std::exception &) {
+            claimFailed = true; // reported below, as a failure of this file
         }
-        if (claim.state == FileClaim::State::TakenElsewhere) {
-            // Not a failure: the other workstation stores it, once.
-            summaryRows_ << buildSummaryRow(fileCounter, shownName,
-                                            QStringLiteral("transferred by another workstation"), QString(), 0);
-            ++fileCounter;
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
+            // Not a failure: the workstation that holds it stores it, once.
             outcome.takenElsewhere << file.path;
-            files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
+            summaryRows_ << noteRow(fileCounter++, shownName,
+                                    QStringLiteral("Not imported here: transferred by another workstation."));
+            files_.removeFirst();
             notifySummary();
             continue;
         }
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
+            // Most likely another workstation transferred it since the list was made.
+            outcome.vanished << file.path;
+            summaryRows_ << noteRow(fileCounter++, shownName,
+                                    QStringLiteral("Not imported: the file was no longer in its folder when its turn "
+                                                   "came (another workstation may have transferred it)."));
+            files_.removeFirst();
+            notifySummary();
+            continue;
+        }
+        const QString start = timeText(QTime::currentTime());
         try {
+            if (claimFailed)
+                claim = record.claim(file.path); // throws again, with the reason
             updateSessionFiles(outcome.sessionId, backupFiles(file.path));
             if (claim.state == FileClaim::State::AlreadyImported) {
-                const QString when = QStringLiteral("already imported in session %1 of %2")
-                                         .arg(claim.importedSession)
-                                         .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy")));
-                summaryRows_ << buildSummaryRow(fileCounter, shownName, when, QString(), 0);
                 outcome.alreadyImported << file.path;
+                summaryRows_ << noteRow(fileCounter++, shownName,
+                                        QStringLiteral("Not imported again: its content was imported in session %1 "
+                                                       "of %2. It was archived and removed.")
+                                            .arg(claim.importedSession)
+                                            .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
+                                        start);
             } else {
-                const QString start = timeText(QTime::currentTime());
                 const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
-                const int count = record.importClaimed(claim, options, progress_, prompt_).transactions;
+                const int count = record.importClaimed(claim, options, progress, prompt_).transactions;
                 const QString end = timeText(QTime::currentTime());
                 summaryRows_ << buildSummaryRow(fileCounter, shownName, start, end, count);
+                ++fileCounter;
                 outcome.transactions += count;
                 if (count == 0) {
                     outcome.withoutTransactions << file.path;
@@ -218,11 +331,24 @@ TransferOutcome TransferRun::transfer()
                                      .arg(visibleText(QDir::toNativeSeparators(file.path))));
                 }
             }
-            ++fileCounter;
             notifySummary();
         } catch (const std::exception &e) {
             record.release(claim);
-            stop(e);
+            const bool stays = QFileInfo::exists(file.path);
+            const qsizetype later = files_.size() - 1;
+            outcome.failedFile = file.path;
+            outcome.error = (stays ? QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
+                                   : QStringLiteral("The transfer stopped at \"%1\", which is no longer in its "
+                                                    "folder.\n%2"))
+                                .arg(visibleText(QDir::toNativeSeparators(file.path)), errorMessage(e));
+            QString reason = htmlEscape(failureReason(e));
+            reason += stays ? QStringLiteral(" The transfer stopped here; the file stays in its folder")
+                            : QStringLiteral(" The transfer stopped here; the file is no longer in its folder");
+            reason += later > 0 ? QStringLiteral(", with the %1 file(s) after it.").arg(later) : QStringLiteral(".");
+            summaryRows_ << noteRow(fileCounter, shownName, reason, start);
+            progress_.setLabel(QString());
+            notifySummary();
+            prompt_.error(outcome.error);
             return outcome;
         }
         // The import is committed with its record: the file as delivered is in
@@ -251,7 +377,8 @@ TransferOutcome TransferRun::transfer()
         prompt_.error(outcome.error);
         return outcome;
     }
-    summaryRows_ << buildSummaryRow(1, QString(), QString(), QStringLiteral("<b>Unassigned:</b>"), outcome.unassigned);
+    summaryRows_ << buildSummaryRow(1, QStringLiteral("Assigned automatically: %1").arg(outcome.autoAssigned),
+                                    QString(), QStringLiteral("<b>Unassigned:</b>"), outcome.unassigned);
     summaryRows_ << buildSummaryRow(1, QString(), QString(), QString(), -1);
     notifySummary();
     return outcome;

@@ -22,11 +22,15 @@ struct TransferFile {
 // What one press of "Step 1: Transfer" did.
 struct TransferOutcome {
     int sessionId = -1;
+    int filesListed = 0;      // the files the run set out to transfer
     int filesTransferred = 0; // imported (or found imported already) and deleted
     int transactions = 0;
     int autoAssigned = 0;
     int unassigned = -1;             // -1 when the run did not get that far
-    QStringList takenElsewhere;      // claimed or taken away by another workstation: not imported here
+    bool nothingWaiting = false;     // the list was empty: no session was written
+    bool stopped = false;            // stopped on request between two files
+    QStringList vanished;            // listed files that were gone when their turn came
+    QStringList takenElsewhere;      // held by another workstation: left to it
     QStringList alreadyImported;     // content stored by an earlier session: archived and deleted only
     QStringList withoutTransactions; // imported, but held no transaction
     QString failedFile;              // path of the file the run stopped at
@@ -80,12 +84,21 @@ public:
     // Step 1: transfers every listed file as one session. Each file is claimed
     // for this workstation, archived, and imported all or nothing together
     // with its record (see ImportedFiles), then deleted. A file another
-    // workstation holds or took away is passed over and named in the summary;
-    // one whose content an existing session holds is archived and deleted but
-    // not imported again. A file that fails stops the run: it is archived and
+    // workstation holds is passed over and named on the page; one whose
+    // content an existing session holds is archived and deleted but not
+    // imported again. A file that fails stops the run: it is archived and
     // listed in the session but none of its rows is stored, and it stays on
     // disk and in the list, with the later files; the error has been shown.
+    // A file that is gone when its turn comes (another workstation took it)
+    // is reported on the page and skipped. An empty list writes no session:
+    // "No download files are waiting." is shown instead.
     TransferOutcome transfer();
+    // Asks the running transfer to stop once the file in hand is done; the
+    // files after it stay listed and on disk. Cleared when a run starts.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+    // The download paths the last listing read, in order ("folder[/pattern]").
+    const QStringList &listedPaths() const { return listedPaths_; }
 
     // Summary rows so far (never cleared) and the page made from them.
     const QStringList &summaryRows() const { return summaryRows_; }
@@ -93,6 +106,8 @@ public:
     QString summaryTemplate() const;
 
     static QString timeText(const QTime &time); // hh:mm:ss AM/PM
+    // Anchor name of a run's heading row on the summary page.
+    static QString runAnchor(int sessionId);
 
 private:
     void readRightsSwitches(bool &useCarrierRights, bool &useDirectoryRights);
@@ -107,7 +122,9 @@ private:
     QString htmlPath_;
     std::function<void()> summaryChanged_;
     QList<TransferFile> files_;
+    QStringList listedPaths_;
     QStringList summaryRows_;
+    bool stopRequested_ = false;
 };
 
 } // namespace al3

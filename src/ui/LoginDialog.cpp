@@ -102,6 +102,9 @@ LoginDialog::LoginDialog(Connection &connection, Prompt &prompt, QWidget *parent
     layout->addLayout(logos);
     layout->addLayout(fields);
     layout->addLayout(buttons);
+    // Wide enough for both logos side by side and for the caption in the
+    // title bar, whatever the scaling (sizes here are in scaled pixels).
+    setMinimumWidth(qMax(360, layout->minimumSize().width()));
     edtLoginName_->setFocus();
 }
 
@@ -120,12 +123,24 @@ bool LoginDialog::btnOKClick()
         prompt_.error(e.message());
     }
     if (!id) {
+        edtPassword_->clear();
         edtLoginName_->setFocus();
+        edtLoginName_->selectAll();
         return false;
     }
     userId_ = *id;
     accept();
     return true;
+}
+
+std::optional<int> LoginDialog::logIn(Connection &connection, Prompt &prompt, const QString &loginName,
+                                      const QString &password)
+{
+    LoginDialog frmLogin(connection, prompt);
+    frmLogin.setFields(loginName, password);
+    if (!frmLogin.btnOKClick())
+        return std::nullopt;
+    return frmLogin.userId();
 }
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)

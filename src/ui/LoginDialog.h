@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -20,8 +21,13 @@ public:
     // Fills the fields as if typed (used by the logins without the dialog).
     void setFields(const QString &loginName, const QString &password);
     // Looks the login up. Found: userId() is set and the dialog closes with
-    // Accepted. Not found: the focus goes back to the login field; no message.
+    // Accepted. Not found: the password is cleared and the focus goes back to
+    // the login field; no message.
     bool btnOKClick();
+    // A login without showing the dialog (from the command line): the fields
+    // set as if typed, then OK. The user's number, or nothing.
+    static std::optional<int> logIn(Connection &connection, Prompt &prompt, const QString &loginName,
+                                    const QString &password);
     int userId() const { return userId_; }
 
     QLineEdit *edtLoginName() const { return edtLoginName_; }

@@ -8,8 +8,10 @@
 #include "ui/WidgetProgress.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
@@ -29,6 +32,31 @@ namespace al3 {
 namespace {
 
 const QString DeveloperCaption = QStringLiteral(" (Developer Mode)");
+
+// One line on what the last press of Step 1 did, for the status bar.
+QString outcomeText(const TransferOutcome &o)
+{
+    if (o.nothingWaiting)
+        return QStringLiteral("No download files are waiting.");
+    if (o.sessionId <= 0)
+        return QStringLiteral("The transfer could not start.");
+    QString text = QStringLiteral("Session %1: %2 of %3 file(s) transferred, %4 transaction(s)")
+                       .arg(o.sessionId)
+                       .arg(o.filesTransferred)
+                       .arg(o.filesListed)
+                       .arg(o.transactions);
+    if (!o.vanished.isEmpty())
+        text += QStringLiteral(", %1 file(s) vanished").arg(o.vanished.size());
+    if (!o.failedFile.isEmpty())
+        text += QStringLiteral("; stopped at %1, which was not imported").arg(QFileInfo(o.failedFile).fileName());
+    else if (o.stopped)
+        text += QStringLiteral("; stopped when the window was closed");
+    else if (o.unassigned >= 0)
+        text += QStringLiteral("; %1 assigned automatically, %2 unassigned").arg(o.autoAssigned).arg(o.unassigned);
+    else if (o.failed())
+        text += QStringLiteral("; the automatic assignment failed");
+    return text + QLatin1Char('.');
+}
 
 // The grid style of the data module: white and grey rows, Calibri at 12 pixels.
 const char *const GridStyle = "QTableWidget { font-family: Calibri; font-size: 12px; background: white;"
@@ -96,9 +124,7 @@ void MainWindow::buildWindow()
     pbProgress_->setValue(0);
     pbProgress_->setTextVisible(false);
 
-    actTransfer_ = new QAction(QStringLiteral("Step 1: Transfer"), this);
-    actTransfer_->setObjectName(QStringLiteral("actTransfer"));
-    connect(actTransfer_, &QAction::triggered, this, &MainWindow::actTransferExecute);
+    actTransfer_ = newAction(QStringLiteral("Step &1: Transfer"), "actTransfer", &MainWindow::actTransferExecute);
     btnTransfer_ = new QPushButton(actTransfer_->text());
     btnTransfer_->setObjectName(QStringLiteral("btnTransfer"));
     btnTransfer_->setMinimumWidth(140);
@@ -116,28 +142,49 @@ void MainWindow::buildWindow()
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    actAddFiles_ = new QAction(QStringLiteral("Add Files"), this);
-    actAddFiles_->setObjectName(QStringLiteral("actAddFiles"));
-    connect(actAddFiles_, &QAction::triggered, this, &MainWindow::actAddFilesExecute);
-    menuBar()->addMenu(QStringLiteral("&File"))->addAction(actAddFiles_);
+    buildMenus();
 
-    actRemoveFile_ = new QAction(QStringLiteral("Remove File from List"), this);
-    actRemoveFile_->setObjectName(QStringLiteral("actRemoveFile"));
-    connect(actRemoveFile_, &QAction::triggered, this, &MainWindow::actRemoveFileExecute);
-    actDeleteFile_ = new QAction(QStringLiteral("Delete File"), this);
-    actDeleteFile_->setObjectName(QStringLiteral("actDeleteFile"));
-    connect(actDeleteFile_, &QAction::triggered, this, &MainWindow::actDeleteFileExecute);
+    actRemoveFile_ =
+        newAction(QStringLiteral("Remove File from List"), "actRemoveFile", &MainWindow::actRemoveFileExecute);
+    actDeleteFile_ = newAction(QStringLiteral("Delete File"), "actDeleteFile", &MainWindow::actDeleteFileExecute);
     auto *separator = new QAction(this);
     separator->setSeparator(true);
     grdFiles_->setContextMenuPolicy(Qt::ActionsContextMenu);
     grdFiles_->addActions({actRemoveFile_, separator, actDeleteFile_});
 
-    actDeveloper_ = new QAction(QStringLiteral("Developer Mode"), this);
-    actDeveloper_->setObjectName(QStringLiteral("actDeveloper"));
+    actDeveloper_ = newAction(QStringLiteral("Developer Mode"), "actDeveloper", &MainWindow::actDeveloperExecute);
     actDeveloper_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     actDeveloper_->setShortcutContext(Qt::WindowShortcut);
-    connect(actDeveloper_, &QAction::triggered, this, &MainWindow::actDeveloperExecute);
     addAction(actDeveloper_); // a shortcut only, on no menu
+}
+
+QAction *MainWindow::newAction(const QString &text, const char *objectName, void (MainWindow::*command)())
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    connect(action, &QAction::triggered, this, command);
+    return action;
+}
+
+void MainWindow::buildMenus()
+{
+    buildFileMenu();
+}
+
+void MainWindow::buildFileMenu()
+{
+    QMenu *menu = menuBar()->addMenu(QStringLiteral("&File"));
+    menu->setObjectName(QStringLiteral("mnuFile"));
+    actAddFiles_ = newAction(QStringLiteral("&Add Files"), "actAddFiles", &MainWindow::actAddFilesExecute);
+    actRefresh_ = newAction(QStringLiteral("&Refresh"), "actRefresh", &MainWindow::actRefreshExecute);
+    actRefresh_->setShortcut(QKeySequence(Qt::Key_F5));
+    actExit_ = new QAction(QStringLiteral("E&xit"), this);
+    actExit_->setObjectName(QStringLiteral("actExit"));
+    connect(actExit_, &QAction::triggered, this, &QWidget::close);
+    menu->addAction(actAddFiles_);
+    menu->addAction(actRefresh_);
+    menu->addSeparator();
+    menu->addAction(actExit_);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -175,6 +222,24 @@ void MainWindow::initializeFileListFromPaths()
     showFileList();
 }
 
+void MainWindow::actRefreshExecute()
+{
+    if (transferring_)
+        return;
+    QList<TransferFile> byHand;
+    for (const TransferFile &file : run_->files())
+        if (file.pathId == -1)
+            byHand << file;
+    initializeFileListFromPaths();
+    for (const TransferFile &file : std::as_const(byHand))
+        if (QFileInfo::exists(file.path))
+            run_->addFile(file.path, -1);
+    showFileList();
+    statusBar()->showMessage(run_->files().isEmpty()
+                                 ? QStringLiteral("No download files are waiting.")
+                                 : QStringLiteral("%1 download file(s) waiting.").arg(run_->files().size()));
+}
+
 void MainWindow::addFiles(const QStringList &paths)
 {
     if (!paths.isEmpty()) {
@@ -194,30 +259,46 @@ void MainWindow::addFiles(const QStringList &paths)
     showFileList();
 }
 
+QString MainWindow::addFilesFolder() const
+{
+    for (const QString &listed : run_->listedPaths()) {
+        QFileInfo path(QDir::fromNativeSeparators(listed));
+        if (path.fileName().contains(QLatin1Char('*')) || path.fileName().contains(QLatin1Char('?')))
+            path = QFileInfo(path.path());
+        if (path.isDir())
+            return path.filePath();
+    }
+    return dbs_.settings().downloadPath;
+}
+
 void MainWindow::actAddFilesExecute()
 {
-    addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("Add Files")));
+    addFiles(QFileDialog::getOpenFileNames(this, QStringLiteral("Add Files"), addFilesFolder()));
 }
 
 void MainWindow::actRemoveFileExecute()
 {
     if (run_->files().isEmpty())
         return;
-    run_->removeFile(selectedRow());
+    const int row = selectedRow();
+    run_->removeFile(row);
     showFileList();
+    selectRow(row);
 }
 
 void MainWindow::actDeleteFileExecute()
 {
-    if (!prompt_.confirm(QStringLiteral("Are you sure you want to delete this file?")))
-        return;
     if (run_->files().isEmpty())
         return;
     const int row = selectedRow();
     const QString path = run_->files().at(row).path;
+    if (!prompt_.confirm(QStringLiteral("Are you sure you want to delete this file?\n\n") +
+                         QDir::toNativeSeparators(path)))
+        return;
     if (!run_->deleteFile(row))
         prompt_.warn(QStringLiteral("The file \"%1\" could not be deleted.").arg(QDir::toNativeSeparators(path)));
     showFileList();
+    selectRow(row);
 }
 
 void MainWindow::actDeveloperExecute()
@@ -234,21 +315,47 @@ void MainWindow::actDeveloperExecute()
 
 void MainWindow::actTransferExecute()
 {
+    if (transferring_)
+        return;
     setRunning(true);
+    statusBar()->clearMessage();
     run_->setUserId(dbs_.currentUserId);
+    const int rowsBefore = static_cast<int>(run_->summaryRows().size());
     lastOutcome_ = run_->transfer();
     failed_ = lastOutcome_.failed();
     progress_->setRange(0, 1); // an empty bar, whatever range the run left
     progress_->setLabel(QString());
     setRunning(false);
     showFileList();
-    showSummary();
+    if (run_->summaryRows().size() > rowsBefore && lastOutcome_.sessionId > 0) {
+        // The run as a whole: the first run with the page's own headings, a
+        // later one from its heading row.
+        showSummary(++runs_ == 1 ? QStringLiteral("top") : TransferRun::runAnchor(lastOutcome_.sessionId));
+    }
+    statusBar()->showMessage(outcomeText(lastOutcome_));
+    if (closeAfterRun_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!transferring_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    closeAfterRun_ = true;
+    run_->requestStop();
+    statusBar()->showMessage(QStringLiteral("Please wait: the transfer stops after the file in hand, then the "
+                                            "window closes."));
 }
 
 void MainWindow::setRunning(bool running)
 {
+    transferring_ = running;
     actTransfer_->setEnabled(!running);
     actAddFiles_->setEnabled(!running); // the list must not change under the run
+    actRefresh_->setEnabled(!running);
     grdFiles_->setEnabled(!running);
 }
 
@@ -262,14 +369,26 @@ void MainWindow::showFileList()
         grdFiles_->setCurrentCell(0, 0);
 }
 
-void MainWindow::showSummary()
+void MainWindow::selectRow(int row)
+{
+    if (grdFiles_->rowCount() > 0)
+        grdFiles_->setCurrentCell(qBound(0, row, grdFiles_->rowCount() - 1), 0);
+}
+
+void MainWindow::showSummary(const QString &scrollTo)
 {
     try {
         htmTransactions_->setHtml(run_->summaryPage());
     } catch (const std::exception &e) {
         htmTransactions_->setPlainText(errorMessage(e));
     }
-    htmTransactions_->verticalScrollBar()->setValue(htmTransactions_->verticalScrollBar()->maximum());
+    QScrollBar *bar = htmTransactions_->verticalScrollBar();
+    if (scrollTo.isEmpty())
+        bar->setValue(bar->maximum());
+    else if (scrollTo == QLatin1String("top"))
+        bar->setValue(0);
+    else
+        htmTransactions_->scrollToAnchor(scrollTo);
 }
 
 int MainWindow::selectedRow() const

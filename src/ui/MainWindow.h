@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -38,12 +39,18 @@ public:
     void initializeFileListFromPaths();
     // Adds chosen files by hand (path_id -1); what Add Files does after its dialog.
     void addFiles(const QStringList &paths);
+    // The folder Add Files opens in: the first download path of the list.
+    QString addFilesFolder() const;
 
     void actTransferExecute();
     void actAddFilesExecute();
+    // File > Refresh: lists the download paths again; files added by hand stay.
+    void actRefreshExecute();
     void actRemoveFileExecute();
     void actDeleteFileExecute();
     void actDeveloperExecute();
+
+    bool transferring() const { return transferring_; }
 
     bool developerMode() const { return developerMode_; }
     TransferRun &run() { return *run_; }
@@ -53,11 +60,23 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // During Step 1 the window stays open until the file in hand is done;
+    // then the run stops and the window closes.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
+    // The menu bar; each menu is built by a function of its own, called here
+    // in menu-bar order.
+    void buildMenus();
+    void buildFileMenu();
+    // An action named for tests and style sheets that runs one of the window's commands.
+    QAction *newAction(const QString &text, const char *objectName, void (MainWindow::*command)());
     void showFileList();
-    void showSummary();
+    // Shows the page; scrollTo: "" follows the newest row, "top" the page's
+    // start, anything else that anchor.
+    void showSummary(const QString &scrollTo = QString());
+    void selectRow(int row);
     void setRunning(bool running);
     int selectedRow() const;
 
@@ -70,6 +89,8 @@ private:
     QPushButton *btnTransfer_ = nullptr;
     QAction *actTransfer_ = nullptr;
     QAction *actAddFiles_ = nullptr;
+    QAction *actRefresh_ = nullptr;
+    QAction *actExit_ = nullptr;
     QAction *actRemoveFile_ = nullptr;
     QAction *actDeleteFile_ = nullptr;
     QAction *actDeveloper_ = nullptr;
@@ -81,6 +102,9 @@ private:
     bool activated_ = false;
     bool developerMode_ = false;
     bool failed_ = false;
+    bool transferring_ = false;
+    bool closeAfterRun_ = false;
+    int runs_ = 0; // runs that wrote a session, in this window
 };
 
 } // namespace al3

@@ -157,7 +157,7 @@ void TestDemoAgency::rowsHangTogether()
 
     // Users log in by name and password.
     QCOMPARE(count(c, QStringLiteral("select count(*) from users")), counts_.users);
-    QCOMPARE(count(c, QStringLiteral("select id from users where loginname = 'dholt' and password = 'demo'")), 1);
+    QCOMPARE(count(c, QStringLiteral("select id from users where loginname = 'DHOLT' and password = 'DEMO'")), 1);
     QCOMPARE(count(c, QStringLiteral("select count(*) from cinfo where userid not in (select id from users)")), 0);
 }
 

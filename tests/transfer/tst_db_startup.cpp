@@ -1,4 +1,6 @@
+#include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "samples/DemoAgency.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
 
@@ -52,12 +54,21 @@ struct Installation {
         int status = -1;
         QString out, err;
     };
-    // Runs the program without a display; never waits for a window.
-    Run start(const QStringList &arguments)
+    // Runs the program on the offscreen platform, or with no display at all
+    // and no platform chosen; never waits for a window.
+    enum class Screen { Offscreen, None };
+    Run start(const QStringList &arguments, Screen screen = Screen::Offscreen)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // as in a plain terminal session
+        if (screen == Screen::Offscreen) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
         p.setProcessEnvironment(env);
         p.start(program, arguments);
         Run run;
@@ -110,10 +121,13 @@ private slots:
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("a.al3"));
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("b.al3"));
-        const auto run = in.start({QStringLiteral("0")});
+        // No display and no platform named: "0" needs neither.
+        const auto run = in.start({QStringLiteral("0")}, Installation::Screen::None);
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains(QStringLiteral("2 file(s) transferred, 3 transaction(s) imported")),
                  qPrintable(run.out));
+        // Only the summary: no remarks of the window system.
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         QVERIFY(in.waiting().isEmpty());
         ZipArchive zip;
         QCOMPARE(zip.entryNames(in.download + QStringLiteral("/backup/") + dailyArchiveName(QDate::currentDate())),
@@ -151,6 +165,10 @@ private slots:
         // Both would show the login dialog, which cannot be answered without a display.
         QTest::newRow("no arguments") << QStringList{} << "There is no display to show the login dialog on.";
         QTest::newRow("no such user number") << QStringList{"77"} << "There is no display to show the login dialog on.";
+        // Logged in, but the main window could be neither seen nor closed.
+        QTest::newRow("login and password")
+            << QStringList{"jsmith", "secret"} << "There is no display to show the main window on.";
+        QTest::newRow("user number") << QStringList{"5"} << "There is no display to show the main window on.";
     }
     void refusedCommandLinesEndWithoutAWindow()
     {
@@ -166,6 +184,53 @@ private slots:
         // Nothing was transferred: no user 0 by mistake.
         QCOMPARE(in.waiting(), QStringList{QStringLiteral("a.al3")});
         QCOMPARE(in.db.connection().scalar(QStringLiteral("select count(*) from users")).toInt(), 1);
+    }
+
+    // The demo's users, typed as the demo prints them, get past the login in
+    // both command-line forms (to the window that cannot be shown here).
+    void demoUsersLogInFromTheCommandLine()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        test::RecordingPrompt prompt;
+        DemoAgency::fill(in.db.connection(), prompt);
+        const QString loggedIn = QStringLiteral("There is no display to show the main window on.");
+        for (const QStringList &arguments : {QStringList{"dholt", "demo"}, QStringList{"1"}}) {
+            const auto run = in.start(arguments);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(loggedIn), qPrintable(run.err));
+        }
+        const auto refused = in.start({QStringLiteral("dholt"), QStringLiteral("wrong")});
+        QVERIFY2(refused.err.contains(QStringLiteral("not valid")), qPrintable(refused.err));
+    }
+
+    // With no display at all, the forms that need windows say so and end with
+    // status 1 (not the window system's abort).
+    void formsWithWindowsNeedADisplay()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
+        for (const QStringList &arguments : {QStringList{}, QStringList{"jsmith", "secret"}, QStringList{"5"}}) {
+            const auto run = in.start(arguments, Installation::Screen::None);
+            QCOMPARE(run.status, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("There is no display to show the program's windows on.")),
+                     qPrintable(run.err));
+        }
+        QCOMPARE(in.waiting(), QStringList{QStringLiteral("a.al3")});
+    }
+
+    void nothingWaitingWritesNoSession()
+    {
+        Installation in;
+        if (!QFile::exists(in.program))
+            QSKIP("al3import is not built");
+        const auto run = in.start({QStringLiteral("0")});
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("no download files were waiting")), qPrintable(run.out));
+        QCOMPARE(in.db.connection().scalar(QStringLiteral("select count(*) from al3data\\al3sessions")).toInt(), 0);
     }
 };
 

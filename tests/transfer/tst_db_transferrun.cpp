@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 using namespace al3;
 
 namespace {
@@ -68,6 +70,77 @@ struct Installation {
             f.write(content);
         return target;
     }
+    // Writes a file of that content into the folder (relative to the root).
+    QString write(const QString &folder, const QString &name, const QByteArray &content)
+    {
+        QDir(root.path()).mkpath(folder);
+        const QString target = path(folder + QLatin1Char('/') + name);
+        QFile f(target);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return target;
+    }
+    Installation()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("download"));
+        QDir(root.path()).mkpath(QStringLiteral("html"));
+        run.setBackupPath(path(QStringLiteral("download/backup")));
+        run.setHtmlPath(path(QStringLiteral("html")));
+        QFile page(path(QStringLiteral("html/transactions.html")));
+        if (page.open(QIODevice::WriteOnly))
+            page.write("<table><#transactions></table>");
+    }
+    QString path(const QString &relative) const { return root.path() + QLatin1Char('/') + relative; }
+    // Copies a fixture into the folder (relative to the root); returns its path.
+    QString deliver(const QString &fixture, const QString &folder, const QString &name)
+    {
+        QDir(root.path()).mkpath(folder);
+        const QString target = path(folder + QLatin1Char('/') + name);
+        QFile::copy(Fixtures + fixture, target);
+        return target;
+    }
+    int addPath(const QString &folderAndPattern, const QString &description)
+    {
+        db.connection().execute(
+            QStringLiteral("insert into al3data\\al3paths (path, path_description) values ('%1', '%2')")
+                .arg(folderAndPattern, description));
+        return db.connection()
+            .scalar(QStringLiteral("select id from al3data\\al3paths where path_description='%1'").arg(description))
+            .toInt();
+    }
+    QString sessionFiles(int sessionId)
+    {
+        return db.connection()
+            .scalar(QStringLiteral("select session_files from al3data\\al3sessions where session_id=%1").arg(sessionId))
+            .toString();
+    }
+    int count(const QString &select) { return db.connection().scalar(select).toInt(); }
+    QStringList archived() const { return zip.entryNames(run.todaysArchive()); }
+};
+
+// Keeps every label the run shows; onLabel lets a test act in the middle of a run.
+class RecordingProgress : public NullProgress {
+public:
+    void setLabel(const QString &text) override
+    {
+        labels << text;
+        if (onLabel)
+            onLabel(text);
+    }
+    QStringList labels;
+    std::function<void(const QString &)> onLabel;
+};
+
+// A download folder, a backup folder and an HTML folder around a fresh
+// database, with a transfer run over them.
+struct Installation {
+    test::TestDatabase db;
+    QTemporaryDir root;
+    ZipArchive zip;
+    test::RecordingPrompt prompt;
+    RecordingProgress progress;
+    TransferRun run{db.connection(), zip, prompt, progress};
+
     Installation()
     {
         QDir(root.path()).mkpath(QStringLiteral("download"));
@@ -136,7 +209,10 @@ private slots:
         QCOMPARE(outcome.filesTransferred, 2);
         QCOMPARE(outcome.transactions, 3);
         QVERIFY(outcome.sessionId > 0);
-        QCOMPARE(pagesShown, 3); // after each file and after the run
+        QCOMPARE(pagesShown, 4); // the run's heading, after each file and after the run
+        QVERIFY(in.progress.labels.contains(QStringLiteral("file 1 of 2")));
+        QVERIFY2(in.progress.labels.contains(QStringLiteral("file 2 of 2: importing...")),
+                 qPrintable(in.progress.labels.join(QLatin1Char('|'))));
 
         // Session row, transactions, archive, files gone.
         QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\rb.al3\r"));
@@ -155,19 +231,26 @@ private slots:
         QVERIFY(!QFile::exists(b));
         QVERIFY(in.run.files().isEmpty());
 
-        // Summary: grey, white, then the two closing rows (white).
+        // Summary: the run's heading, grey, white, then the two closing rows (white).
         const QStringList rows = in.run.summaryRows();
-        QCOMPARE(rows.size(), 4);
-        QVERIFY(rows[0].contains(Grey) && rows[0].contains(QStringLiteral("a.al3")));
-        QVERIFY(rows[0].endsWith(QStringLiteral("<td bgcolor=\"#E8E8E8\">2</td></tr>")));
-        QVERIFY(!rows[1].contains(Grey) && rows[1].contains(QStringLiteral("b.al3")));
-        QVERIFY(QRegularExpression(QStringLiteral("<td>\\d\\d:\\d\\d:\\d\\d [AP]M</td>")).match(rows[1]).hasMatch());
+        QCOMPARE(rows.size(), 5);
+        QVERIFY2(QRegularExpression(QStringLiteral("<a name=\"session%1\"></a><b>Session %1, started "
+                                                   "\\d\\d:\\d\\d:\\d\\d [AP]M</b>")
+                                        .arg(outcome.sessionId))
+                     .match(rows[0])
+                     .hasMatch(),
+                 qPrintable(rows[0]));
+        QVERIFY(rows[1].contains(Grey) && rows[1].contains(QStringLiteral("a.al3")));
+        QVERIFY(rows[1].endsWith(QStringLiteral("<td bgcolor=\"#E8E8E8\">2</td></tr>")));
+        QVERIFY(!rows[2].contains(Grey) && rows[2].contains(QStringLiteral("b.al3")));
+        QVERIFY(QRegularExpression(QStringLiteral("<td>\\d\\d:\\d\\d:\\d\\d [AP]M</td>")).match(rows[2]).hasMatch());
         const int unassigned = in.count(QStringLiteral("select count(*) from al3data\\al3transactions "
                                                        "where \"current\"=true and assigned=false"));
         QCOMPARE(outcome.unassigned, unassigned);
-        QCOMPARE(rows[2],
-                 QStringLiteral("<tr><td></td><td></td><td><b>Unassigned:</b></td><td>%1</td></tr>").arg(unassigned));
-        QCOMPARE(rows[3], QStringLiteral("<tr><td></td><td></td><td></td><td><br></td></tr>"));
+        QCOMPARE(rows[3], QStringLiteral("<tr><td>Assigned automatically: 0</td><td></td><td><b>Unassigned:</b></td>"
+                                         "<td>%1</td></tr>")
+                              .arg(unassigned));
+        QCOMPARE(rows[4], QStringLiteral("<tr><td></td><td></td><td></td><td><br></td></tr>"));
         QCOMPARE(in.run.summaryPage(), QStringLiteral("<table>") + rows.join(QString()) + QStringLiteral("</table>"));
     }
 
@@ -189,6 +272,7 @@ private slots:
         QCOMPARE(outcome.filesTransferred, 1);
         QCOMPARE(in.prompt.errors.size(), 1);
         QVERIFY2(in.prompt.errors[0].contains(QDir::toNativeSeparators(b)), qPrintable(in.prompt.errors[0]));
+        QVERIFY(in.prompt.errors[0].contains(QStringLiteral("the file stays in its folder")));
         QVERIFY(!QFile::exists(a));
         QVERIFY(QFile::exists(b));
         QVERIFY(QFile::exists(c));
@@ -196,10 +280,165 @@ private slots:
         QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\rb.al3\r"));
         QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
         // No automatic pass, no closing rows; the files not transferred stay listed.
+        // The page keeps a row that names the failed file and says why, in words.
         QCOMPARE(outcome.unassigned, -1);
-        QCOMPARE(in.run.summaryRows().size(), 1);
+        const QStringList rows = in.run.summaryRows();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[1].contains(QStringLiteral("a.al3")));
+        QVERIFY2(rows[2].contains(QStringLiteral("<td>b.al3</td>")) &&
+                     rows[2].contains(QStringLiteral("Not imported: ")) &&
+                     rows[2].contains(QStringLiteral("the file stays in its folder, with the 1 file(s) after it.")),
+                 qPrintable(rows[2]));
+        QVERIFY(!rows[2].contains(Grey)); // second file of the run: white
         QCOMPARE(in.run.files().size(), 2);
         QCOMPARE(in.run.files().at(0).path, b);
+    }
+
+    void anEmptyListWritesNoSession()
+    {
+        Installation in;
+        in.run.setUserId(3);
+        const TransferOutcome outcome = in.run.transfer();
+        QVERIFY(!outcome.failed());
+        QVERIFY(outcome.nothingWaiting);
+        QCOMPARE(in.prompt.informations, QStringList{QStringLiteral("No download files are waiting.")});
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3sessions")), 0);
+        QVERIFY(in.run.summaryRows().isEmpty());
+        QVERIFY(!QFile::exists(in.run.todaysArchive()));
+    }
+
+    // Another workstation may take a listed file first: the run says so and goes on.
+    void aVanishedFileIsReportedAndSkipped()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        const QString b =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("c.al3"));
+        in.run.initializeFileListFromPaths();
+        QVERIFY(QFile::remove(b));
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QVERIFY(in.prompt.all().isEmpty());
+        QCOMPARE(outcome.vanished, QStringList{b});
+        QCOMPARE(outcome.filesTransferred, 2);
+        QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\rc.al3\r"));
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("c.al3")}));
+        const QStringList rows = in.run.summaryRows();
+        QVERIFY2(rows[2].contains(QStringLiteral("b.al3")) &&
+                     rows[2].contains(QStringLiteral("no longer in its folder")),
+                 qPrintable(rows[2]));
+        QVERIFY(!rows[2].contains(QStringLiteral("stays in its folder")));
+        QVERIFY(rows[3].contains(QStringLiteral("c.al3")) && rows[3].contains(Grey));
+        QVERIFY(rows[4].contains(QStringLiteral("<b>Unassigned:</b>")));
+    }
+
+    // A stop asked for during a file takes effect after it: that file is
+    // complete, the rest stay listed and on disk, no closing rows.
+    void aStopTakesEffectBetweenFiles()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString a =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        const QString b =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
+        in.run.initializeFileListFromPaths();
+        in.run.requestStop(); // left over from before the run: no effect
+        in.progress.onLabel = [&](const QString &label) {
+            if (label == QLatin1String("file 1 of 2: importing..."))
+                in.run.requestStop();
+        };
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY(!outcome.failed());
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.filesTransferred, 1);
+        QCOMPARE(outcome.transactions, 2);
+        QVERIFY(!QFile::exists(a));
+        QVERIFY(QFile::exists(b));
+        QCOMPARE(in.run.files().size(), 1);
+        QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\r"));
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
+        const QStringList rows = in.run.summaryRows();
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[2].contains(QStringLiteral("the 1 file(s) not yet transferred stay in their folders")),
+                 qPrintable(rows[2]));
+    }
+
+    // Two runs in one window: rows of both, the day's archive shared, a file
+    // added by hand, and the automatic pass assigning a known policy.
+    void twoRunsAddToTheSummaryAndTheArchive()
+    {
+        Installation in;
+        in.db.connection().execute(QStringLiteral(
+            "insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, base_policy_mask, "
+            "remove_last, umbrella_id) values ('14320', 'FMG', 'FMG', '#########################', "
+            "'#########################', 0, 0)"));
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome first = in.run.transfer();
+        QVERIFY2(!first.failed(), qPrintable(first.error));
+        QCOMPARE(first.unassigned, 2);
+        QCOMPARE(first.autoAssigned, 0);
+
+        // The agency already holds the home policy.
+        const QString home = in.db.connection()
+                                 .scalar(QStringLiteral("select policy_number from al3data\\al3transactions "
+                                                        "where line='HOME'"))
+                                 .toString();
+        QVERIFY(!home.isEmpty());
+        in.db.connection().execute(
+            QStringLiteral("insert into cpolicy (groupid, policyno, al3id, active) values (5, '%1', '%1', true)")
+                .arg(home));
+
+        const QString byHand =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("elsewhere"), QStringLiteral("b.al3"));
+        in.run.addFile(byHand);
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY2(!second.failed(), qPrintable(second.error));
+        QCOMPARE(second.autoAssigned, 1);
+        QCOMPARE(second.unassigned, 1);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions where path_id=-1 and "
+                                         "session_id=%1")
+                              .arg(second.sessionId)),
+                 1);
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
+
+        const QStringList rows = in.run.summaryRows();
+        QCOMPARE(rows.size(), 8);
+        QVERIFY(rows[0].contains(QStringLiteral("Session %1, started").arg(first.sessionId)));
+        QVERIFY(rows[1].contains(QStringLiteral("a.al3")));
+        QVERIFY(rows[2].contains(
+            QStringLiteral("Assigned automatically: 0</td><td></td><td><b>Unassigned:</b></td><td>2<")));
+        QVERIFY(rows[4].contains(QStringLiteral("Session %1, started").arg(second.sessionId)));
+        QVERIFY(rows[5].contains(QStringLiteral("b.al3")) && rows[5].contains(Grey)); // each run starts grey
+        QVERIFY(rows[6].contains(
+            QStringLiteral("Assigned automatically: 1</td><td></td><td><b>Unassigned:</b></td><td>1<")));
+    }
+
+    // A carrier reusing a name the same day: both copies as delivered stay in
+    // the archive, and each session names the entry that holds its file.
+    void sameNamedFilesKeepTheirOwnArchiveEntries()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome first = in.run.transfer();
+        QVERIFY2(!first.failed(), qPrintable(first.error));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY2(!second.failed(), qPrintable(second.error));
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("DL00001"), QStringLiteral("DL00001~2")}));
+        QCOMPARE(in.sessionFiles(first.sessionId), QStringLiteral("DL00001\r"));
+        QCOMPARE(in.sessionFiles(second.sessionId), QStringLiteral("DL00001~2\r"));
     }
 
     // A file that fails part-way stores none of its rows, however often it is
@@ -250,7 +489,7 @@ private slots:
         QVERIFY(in.archived().contains(QStringLiteral("again.al3")));
         QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
         QVERIFY(in.run.summaryRows().join(QString()).contains(
-            QStringLiteral("already imported in session %1").arg(first.sessionId)));
+            QStringLiteral("its content was imported in session %1").arg(first.sessionId)));
 
         in.db.connection().execute(
             QStringLiteral("delete from al3data\\al3sessions where session_id=%1").arg(first.sessionId));
@@ -283,7 +522,7 @@ private slots:
         QCOMPARE(outcome.transactions, 2);
         QVERIFY(QFile::exists(a));
         QVERIFY(!QFile::exists(b));
-        QVERIFY(in.run.summaryRows().at(0).contains(QStringLiteral("transferred by another workstation")));
+        QVERIFY(in.run.summaryRows().join(QString()).contains(QStringLiteral("transferred by another workstation")));
         QVERIFY(in.prompt.errors.isEmpty());
 
         otherRecord.release(held);
@@ -336,89 +575,6 @@ private slots:
         QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
         QCOMPARE(in.prompt.warnings.size(), 2);
         QVERIFY(in.prompt.warnings.at(0).contains(QStringLiteral("could not be deleted")));
-    }
-
-    void anEmptyListStillMakesASession()
-    {
-        Installation in;
-        in.run.setUserId(3);
-        const TransferOutcome first = in.run.transfer();
-        const TransferOutcome second = in.run.transfer();
-        QVERIFY(!first.failed() && !second.failed());
-        QCOMPARE(second.sessionId, first.sessionId + 1);
-        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3sessions where import_by=3")), 2);
-        QCOMPARE(in.sessionFiles(first.sessionId), QString());
-        QCOMPARE(first.unassigned, 0);
-        QCOMPARE(in.run.summaryRows().size(), 4);
-        QVERIFY(in.run.summaryRows()[2].contains(QStringLiteral("<b>Unassigned:</b>")));
-        QVERIFY(!QFile::exists(in.run.todaysArchive()));
-    }
-
-    // Two runs in one window: rows of both, the day's archive shared, a file
-    // added by hand, and the automatic pass assigning a known policy.
-    void twoRunsAddToTheSummaryAndTheArchive()
-    {
-        Installation in;
-        in.db.connection().execute(QStringLiteral(
-            "insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, base_policy_mask, "
-            "remove_last, umbrella_id) values ('14320', 'FMG', 'FMG', '#########################', "
-            "'#########################', 0, 0)"));
-        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
-        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
-        in.run.initializeFileListFromPaths();
-        const TransferOutcome first = in.run.transfer();
-        QVERIFY2(!first.failed(), qPrintable(first.error));
-        QCOMPARE(first.unassigned, 2);
-        QCOMPARE(first.autoAssigned, 0);
-
-        // The agency already holds the home policy.
-        const QString home = in.db.connection()
-                                 .scalar(QStringLiteral("select policy_number from al3data\\al3transactions "
-                                                        "where line='HOME'"))
-                                 .toString();
-        QVERIFY(!home.isEmpty());
-        in.db.connection().execute(
-            QStringLiteral("insert into cpolicy (groupid, policyno, al3id, active) values (5, '%1', '%1', true)")
-                .arg(home));
-
-        const QString byHand =
-            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("elsewhere"), QStringLiteral("b.al3"));
-        in.run.addFile(byHand);
-        const TransferOutcome second = in.run.transfer();
-        QVERIFY2(!second.failed(), qPrintable(second.error));
-        QCOMPARE(second.autoAssigned, 1);
-        QCOMPARE(second.unassigned, 1);
-        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions where path_id=-1 and "
-                                         "session_id=%1")
-                              .arg(second.sessionId)),
-                 1);
-        QCOMPARE(in.archived(), (QStringList{QStringLiteral("a.al3"), QStringLiteral("b.al3")}));
-
-        const QStringList rows = in.run.summaryRows();
-        QCOMPARE(rows.size(), 6);
-        QVERIFY(rows[0].contains(QStringLiteral("a.al3")));
-        QVERIFY(rows[1].contains(QStringLiteral("<b>Unassigned:</b></td><td>2<")));
-        QVERIFY(rows[3].contains(QStringLiteral("b.al3")) && rows[3].contains(Grey)); // each run starts grey
-        QVERIFY(rows[4].contains(QStringLiteral("<b>Unassigned:</b></td><td>1<")));
-    }
-
-    // A carrier reusing a name the same day: both copies as delivered stay in
-    // the archive, and each session names the entry that holds its file.
-    void sameNamedFilesKeepTheirOwnArchiveEntries()
-    {
-        Installation in;
-        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
-        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
-        in.run.initializeFileListFromPaths();
-        const TransferOutcome first = in.run.transfer();
-        QVERIFY2(!first.failed(), qPrintable(first.error));
-        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
-        in.run.initializeFileListFromPaths();
-        const TransferOutcome second = in.run.transfer();
-        QVERIFY2(!second.failed(), qPrintable(second.error));
-        QCOMPARE(in.archived(), (QStringList{QStringLiteral("DL00001"), QStringLiteral("DL00001~2")}));
-        QCOMPARE(in.sessionFiles(first.sessionId), QStringLiteral("DL00001\r"));
-        QCOMPARE(in.sessionFiles(second.sessionId), QStringLiteral("DL00001~2\r"));
     }
 
     void theFileListFollowsDirectoryRights_data()
