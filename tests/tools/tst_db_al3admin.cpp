@@ -289,6 +289,11 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
 
     const Run imported = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    // The same content again is named and skipped, not stored twice.
+    const Run again = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QVERIFY2(again.out.contains(QStringLiteral("skipped, already imported in session 1")), qPrintable(again.out));
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
 }
 
 void TestAl3Admin::loadDictionary()

@@ -50,74 +50,6 @@ QByteArray failsAtTheLastTransaction()
     return out;
 }
 
-// A download folder, a backup folder and an HTML folder around a fresh
-// database, with a transfer run over them.
-struct Installation {
-    test::TestDatabase db;
-    QTemporaryDir root;
-    ZipArchive zip;
-    test::RecordingPrompt prompt;
-    NullProgress progress;
-    TransferRun run{db.connection(), zip, prompt, progress};
-
-    // Writes a file of that content into the folder (relative to the root).
-    QString write(const QString &folder, const QString &name, const QByteArray &content)
-    {
-        QDir(root.path()).mkpath(folder);
-        const QString target = path(folder + QLatin1Char('/') + name);
-        QFile f(target);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return target;
-    }
-    // Writes a file of that content into the folder (relative to the root).
-    QString write(const QString &folder, const QString &name, const QByteArray &content)
-    {
-        QDir(root.path()).mkpath(folder);
-        const QString target = path(folder + QLatin1Char('/') + name);
-        QFile f(target);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(content);
-        return target;
-    }
-    Installation()
-    {
-        QDir(root.path()).mkpath(QStringLiteral("download"));
-        QDir(root.path()).mkpath(QStringLiteral("html"));
-        run.setBackupPath(path(QStringLiteral("download/backup")));
-        run.setHtmlPath(path(QStringLiteral("html")));
-        QFile page(path(QStringLiteral("html/transactions.html")));
-        if (page.open(QIODevice::WriteOnly))
-            page.write("<table><#transactions></table>");
-    }
-    QString path(const QString &relative) const { return root.path() + QLatin1Char('/') + relative; }
-    // Copies a fixture into the folder (relative to the root); returns its path.
-    QString deliver(const QString &fixture, const QString &folder, const QString &name)
-    {
-        QDir(root.path()).mkpath(folder);
-        const QString target = path(folder + QLatin1Char('/') + name);
-        QFile::copy(Fixtures + fixture, target);
-        return target;
-    }
-    int addPath(const QString &folderAndPattern, const QString &description)
-    {
-        db.connection().execute(
-            QStringLiteral("insert into al3data\\al3paths (path, path_description) values ('%1', '%2')")
-                .arg(folderAndPattern, description));
-        return db.connection()
-            .scalar(QStringLiteral("select id from al3data\\al3paths where path_description='%1'").arg(description))
-            .toInt();
-    }
-    QString sessionFiles(int sessionId)
-    {
-        return db.connection()
-            .scalar(QStringLiteral("select session_files from al3data\\al3sessions where session_id=%1").arg(sessionId))
-            .toString();
-    }
-    int count(const QString &select) { return db.connection().scalar(select).toInt(); }
-    QStringList archived() const { return zip.entryNames(run.todaysArchive()); }
-};
-
 // Keeps every label the run shows; onLabel lets a test act in the middle of a run.
 class RecordingProgress : public NullProgress {
 public:
@@ -141,6 +73,16 @@ struct Installation {
     RecordingProgress progress;
     TransferRun run{db.connection(), zip, prompt, progress};
 
+    // Writes a file of that content into the folder (relative to the root).
+    QString write(const QString &folder, const QString &name, const QByteArray &content)
+    {
+        QDir(root.path()).mkpath(folder);
+        const QString target = path(folder + QLatin1Char('/') + name);
+        QFile f(target);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return target;
+    }
     Installation()
     {
         QDir(root.path()).mkpath(QStringLiteral("download"));
@@ -530,6 +472,29 @@ private slots:
         const TransferOutcome later = in.run.transfer();
         QCOMPARE(later.transactions, 1);
         QVERIFY(!QFile::exists(a));
+    }
+
+    // A NUL byte in a field is stored as a blank on both engines, instead of
+    // failing the file on one of them.
+    void aNulByteIsStoredAsABlank()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        QFile fixture(Fixtures + QStringLiteral("one-policy.al3"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray content = fixture.readAll();
+        const qsizetype insured = content.indexOf("5BIS");
+        QVERIFY(insured > 0);
+        content[insured + 45] = '\0';
+        in.write(QStringLiteral("download"), QStringLiteral("nul.al3"), content);
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome outcome = in.run.transfer();
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QCOMPARE(outcome.transactions, 1);
+        Query q(in.db.connection());
+        q.open(QStringLiteral("select al3_line from al3data\\al3groups where \"group\"='5BIS'"));
+        QVERIFY(!q.eof());
+        QVERIFY(!q.text(QStringLiteral("al3_line")).contains(QChar(0)));
     }
 
     // Files with nothing in them are said to hold no transactions.
