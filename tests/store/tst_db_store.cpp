@@ -44,7 +44,7 @@ private slots:
     {
         test::TestDatabase db;
         Query q(db.connection());
-        QCOMPARE(int(schema().size()), 16);
+        QCOMPARE(int(schema().size()), 17);
         for (const auto &t : schema()) {
             q.open(QStringLiteral("select * from %1 where 1=0").arg(t.sqlName()));
             const QSqlRecord r = q.record();
