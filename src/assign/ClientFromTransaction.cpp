@@ -1,9 +1,10 @@
 #include "assign/ClientFromTransaction.h"
 
 #include "base/Prompt.h"
-#include "format/FieldText.h"
+#include "format/AL3Record.h"
 #include "format/NameRules.h"
 #include "format/NameSplit.h"
+#include "format/RecordValues.h"
 #include "store/Connection.h"
 #include "store/LiveTable.h"
 #include "store/Query.h"
@@ -32,13 +33,13 @@ QString setText(LiveTable &table, const QString &column, const QString &value)
 InsuredAddress InsuredAddress::fromRecord(const QString &record)
 {
     InsuredAddress a;
-    a.address1 = sqlText(record, 31, 30);
-    a.address2 = sqlText(record, 61, 30);
-    a.city = sqlText(record, 91, 19);
-    a.state = sqlText(record, 110, 2);
-    a.postalCode = sqlText(record, 112, 9);
-    a.phone1 = sqlText(record, 121, 14);
-    a.phone2 = sqlText(record, 135, 14);
+    a.address1 = AL3Record::readField(record, 31, 30);
+    a.address2 = AL3Record::readField(record, 61, 30);
+    a.city = AL3Record::readField(record, 91, 19);
+    a.state = AL3Record::readField(record, 110, 2);
+    a.postalCode = AL3Record::readField(record, 112, 9);
+    a.phone1 = AL3Record::readField(record, 121, 14);
+    a.phone2 = AL3Record::readField(record, 135, 14);
     return a;
 }
 
@@ -94,11 +95,11 @@ void fillClientFromTransaction(LiveTable &client, Query &query, int transactionI
     if (!identity.isEmpty()) {
         // yearsofemp is a number column: a field that is no number stays null like an empty one.
         bool numeric = false;
-        const int years = sqlText(identity, 40, 2).toInt(&numeric);
+        const int years = AL3Record::readField(identity, 40, 2).toInt(&numeric);
         client.setValue(QStringLiteral("yearsofemp"), numeric ? QVariant(years) : QVariant());
-        setText(client, QStringLiteral("title"), sqlText(identity, 54, 15));
-        setText(client, QStringLiteral("ssn"), sqlText(identity, 85, 9));
-        const QDate dob = QDate::fromString(sqlDate(identity, 128, 8, 6, 31), QStringLiteral("MM/dd/yyyy"));
+        setText(client, QStringLiteral("title"), AL3Record::readField(identity, 54, 15));
+        setText(client, QStringLiteral("ssn"), AL3Record::readField(identity, 85, 9));
+        const QDate dob = readDateField(identity, 128, 8, 6, 31);
         client.setValue(QStringLiteral("dob"), dob.isValid() ? QVariant(dob) : QVariant());
     }
 

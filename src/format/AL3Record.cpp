@@ -41,24 +41,29 @@ bool AL3Record::isEnvelope() const
            code.startsWith(QLatin1Char('3'));
 }
 
-QString AL3Record::readField(const QString &record, int start, int length)
+QStringView AL3Record::trimmedField(QStringView record, int start, int length)
 {
     if (start < 1 || length <= 0 || start > record.size())
         return {};
-    QString value = trimControls(record.mid(start - 1, length));
-    value.remove(QLatin1Char('?'));
-    return value;
+    QStringView field = record.mid(start - 1, length);
+    while (!field.isEmpty() && field.front().unicode() <= 32)
+        field = field.mid(1);
+    while (!field.isEmpty() && field.back().unicode() <= 32)
+        field.chop(1);
+    return field;
 }
 
-QString AL3Record::trimControls(const QString &text)
+QString AL3Record::readField(QStringView record, int start, int length)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
+    const QStringView field = trimmedField(record, start, length);
+    if (!field.contains(u'?'))
+        return field.toString();
+    QString value;
+    value.reserve(field.size());
+    for (const QChar c : field)
+        if (c != u'?')
+            value += c;
+    return value;
 }
 
 } // namespace al3

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace al3 {
 
@@ -45,10 +46,14 @@ public:
     int parentLevel() const { return integerField(22, 1); }
     int parentIteration() const { return integerField(23, 4); }
 
-    // The field-reading rule applied to any record text (no tilde replacement).
-    static QString readField(const QString &record, int start, int length);
-    // Leading and trailing characters with codes 32 or less removed.
-    static QString trimControls(const QString &text);
+    // The field-reading rule, the one every reader of record fields uses,
+    // applied to any record text (no tilde replacement): the substring at
+    // start/length, cut at the record's end, trimmed of characters with codes
+    // 32 or less (blanks, controls such as 0x01; not 0xA0), then every '?'
+    // deleted. Makes one string at most: the importer reads many short fields.
+    static QString readField(QStringView record, int start, int length);
+    // The field cut and trimmed by that rule, its '?' not yet deleted.
+    static QStringView trimmedField(QStringView record, int start, int length);
 
 private:
     QString text_;

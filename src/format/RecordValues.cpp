@@ -1,7 +1,6 @@
 #include "format/RecordValues.h"
 
 #include "format/AL3Record.h"
-#include "format/FieldText.h"
 #include "format/ValueFormat.h"
 
 namespace al3 {
@@ -42,49 +41,12 @@ bool blank(QStringView field)
 
 } // namespace
 
-QString readTextField(const QString &record, int start, int length)
-{
-    if (start < 1 || length <= 0 || start > record.size())
-        return {};
-    QStringView field = QStringView(record).mid(start - 1, length);
-    while (!field.isEmpty() && field.front().unicode() <= 32)
-        field = field.mid(1);
-    while (!field.isEmpty() && field.back().unicode() <= 32)
-        field.chop(1);
-    if (field.contains(u'?'))
-        return AL3Record::readField(record, start, length);
-    return field.toString();
-}
-
-// "mm/dd/yyyy" as the date routines write it; anything else is no date.
-QDate parseMonthDayYear(const QString &monthDayYear)
-{
-    if (monthDayYear.size() != 10 || monthDayYear.at(2) != u'/' || monthDayYear.at(5) != u'/')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 3, 6};
-    const int lengths[3] = {2, 2, 4};
-    for (int p = 0; p < 3; ++p) {
-        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-            const QChar c = monthDayYear.at(i);
-            if (c < u'0' || c > u'9')
-                return {};
-            parts[p] = parts[p] * 10 + (c.unicode() - u'0');
-        }
-    }
-    return QDate(parts[2], parts[0], parts[1]); // invalid when it is no calendar date
-}
-
 // A number of the group header by the field-reading rule (trimmed, "?"
 // deleted, empty is 0), read without making a string. False when it is no
 // whole number.
 bool readHeaderNumber(QStringView record, int start, int length, int &value)
 {
-    QStringView field = start <= record.size() ? record.mid(start - 1, length) : QStringView();
-    while (!field.isEmpty() && field.front().unicode() <= 32)
-        field = field.mid(1);
-    while (!field.isEmpty() && field.back().unicode() <= 32)
-        field.chop(1);
+    const QStringView field = AL3Record::trimmedField(record, start, length);
     value = 0;
     bool negative = false;
     bool signAllowed = true;
@@ -110,9 +72,28 @@ bool readHeaderNumber(QStringView record, int start, int length, int &value)
     return true;
 }
 
-// A date field with an optional six-digit alternative, as a date (invalid
-// when empty or no date). Plain digit fields, nearly all of them, are read
-// directly; anything else goes through sqlDate and the date rules.
+int centuryYear(int twoDigitYear, int currentYear)
+{
+    return currentYear % 100 + 5 < twoDigitYear ? 1900 + twoDigitYear : 2000 + twoDigitYear;
+}
+
+QDate dateFromDT8(QStringView value)
+{
+    const QString padded = value.toString().rightJustified(8, u'0');
+    int parts[3];
+    return digits(QStringView(padded).left(8), 8, parts) ? QDate(parts[0], parts[1], parts[2]) : QDate();
+}
+
+QDate dateFromDT6(QStringView value, int currentYear)
+{
+    const QString padded = value.toString().rightJustified(6, u'0');
+    int parts[3];
+    return digits(QStringView(padded).left(6), 6, parts) ? QDate(centuryYear(parts[0], currentYear), parts[1], parts[2])
+                                                         : QDate();
+}
+
+// Plain digit fields, nearly all of them, are read in place; anything else
+// goes through the field-reading rule first.
 QDate readDateField(const QString &record, int start, int length, int alternativeLength, int alternativeStart,
                     int currentYear)
 {
@@ -121,21 +102,20 @@ QDate readDateField(const QString &record, int start, int length, int alternativ
     if (length == 8 && field != u"00000000" && digits(field, 8, parts))
         return QDate(parts[0], parts[1], parts[2]);
     if (alternativeStart != -1 && alternativeLength == 6 && (blank(field) || field == u"00000000") &&
-        digits(raw(record, alternativeStart, 6), 6, parts)) {
-        const int century = currentYear % 100 + 5 < parts[0] ? 1900 : 2000; // the rule of expandYear
-        return QDate(century + parts[0], parts[1], parts[2]);
-    }
-    return parseMonthDayYear(sqlDate(record, start, length, alternativeLength, alternativeStart));
+        digits(raw(record, alternativeStart, 6), 6, parts))
+        return QDate(centuryYear(parts[0], currentYear), parts[1], parts[2]);
+    const QString value = AL3Record::readField(record, start, length);
+    if ((!value.isEmpty() && value != u"00000000") || alternativeStart == -1)
+        return dateFromDT8(value);
+    return dateFromDT6(AL3Record::readField(record, alternativeStart, alternativeLength), currentYear);
 }
 
 QDate readSixDigitDate(const QString &record, int start, int currentYear)
 {
     int parts[3];
-    if (digits(raw(record, start, 6), 6, parts)) {
-        const int century = currentYear % 100 + 5 < parts[0] ? 1900 : 2000; // the rule of expandYear
-        return QDate(century + parts[0], parts[1], parts[2]);
-    }
-    return parseMonthDayYear(formatDateDT6(AL3Record::readField(record, start, 6), currentYear));
+    if (digits(raw(record, start, 6), 6, parts))
+        return QDate(centuryYear(parts[0], currentYear), parts[1], parts[2]);
+    return dateFromDT6(AL3Record::readField(record, start, 6), currentYear);
 }
 
 // A 12-character amount with a trailing sign and two implied decimals; zero

@@ -4,29 +4,31 @@
 #include <QString>
 #include <QStringView>
 
-// Values the importer reads out of AL3 records by the field-reading rule.
-// Fields in the plain forms carriers send (digits, an amount with its sign)
-// are read directly; anything else goes through the general routines
-// (sqlDate, formatByDataType), so the results are always theirs.
+// Values read out of AL3 records by the field-reading rule
+// (AL3Record::readField): dates as QDate, amounts, header numbers. Fields in
+// the plain forms carriers send (digits, an amount with its sign) are read in
+// place; anything else is read by the rule first, with the same result.
 namespace al3 {
 
-// AL3Record::readField with the same result, making one string at most: the
-// importer reads many short fields.
-QString readTextField(const QString &record, int start, int length);
+// The century rule of two-digit years: up to five years ahead of currentYear
+// is this century, anything later the previous one.
+int centuryYear(int twoDigitYear, int currentYear);
 
-// "mm/dd/yyyy" as a date; anything else, or no calendar date, is invalid.
-QDate parseMonthDayYear(const QString &monthDayYear);
+// A CCYYMMDD value (shorter ones get zeros in front, characters past the
+// eighth are not read) as a date; invalid when it is not all digits or no
+// calendar date.
+QDate dateFromDT8(QStringView value);
+// A YYMMDD value, the same way, with the century by centuryYear.
+QDate dateFromDT6(QStringView value, int currentYear);
 
 // The date field at start (eight digits, CCYYMMDD) or, when that is empty or
 // all zeros and an alternative start is given (not -1), the six-digit field
-// there (YYMMDD, century by expandYear with currentYear). Invalid when there
-// is no date.
+// there (YYMMDD). Invalid when there is no date.
 QDate readDateField(const QString &record, int start, int length, int alternativeLength, int alternativeStart,
-                    int currentYear);
+                    int currentYear = QDate::currentDate().year());
 
-// The six-digit date field at start (YYMMDD) as formatDateDT6 and
-// parseMonthDayYear read it together; invalid when there is no date.
-QDate readSixDigitDate(const QString &record, int start, int currentYear);
+// The six-digit date field at start (YYMMDD); invalid when there is no date.
+QDate readSixDigitDate(const QString &record, int start, int currentYear = QDate::currentDate().year());
 
 // A 12-character amount with a trailing sign and two implied decimals as a
 // plain decimal text ("115", "-10.5"); zero and no amount are both empty.

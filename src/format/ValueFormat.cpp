@@ -1,8 +1,15 @@
 #include "format/ValueFormat.h"
 
+#include "format/RecordValues.h"
+
 namespace al3 {
 
 namespace {
+
+QString monthDayYear(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
 
 // Characters start..start+length-1 (1-based); parts past the end are absent.
 QString sub(const QString &text, int start, int length)
@@ -158,8 +165,7 @@ QString formatByClass(const QString &cls, const QString &value)
 
 QString formatDateDT8(const QString &value)
 {
-    const QString v = padLeft(value, 8, u'0');
-    return normaliseDate(sub(v, 5, 2) + u'/' + sub(v, 7, 2) + u'/' + sub(v, 1, 4));
+    return monthDayYear(dateFromDT8(value));
 }
 
 QString formatDateDT6(const QString &value)
@@ -169,8 +175,7 @@ QString formatDateDT6(const QString &value)
 
 QString formatDateDT6(const QString &value, int currentYear)
 {
-    const QString v = padLeft(value, 6, u'0');
-    return normaliseDate(sub(v, 3, 2) + u'/' + sub(v, 5, 2) + u'/' + expandYear(sub(v, 1, 2), currentYear));
+    return monthDayYear(dateFromDT6(value, currentYear));
 }
 
 QString expandYear(const QString &yy, int currentYear)
@@ -178,7 +183,7 @@ QString expandYear(const QString &yy, int currentYear)
     bool ok = false;
     const int year = yy.toInt(&ok);
     // A year that is no number gets the current century.
-    if (ok && currentYear % 100 + 5 < year)
+    if (ok && centuryYear(year, currentYear) < 2000)
         return QStringLiteral("19") + yy;
     return QStringLiteral("20") + yy;
 }

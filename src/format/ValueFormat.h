@@ -20,7 +20,7 @@ QString formatByClass(const QString &cls, const QString &value);
 
 // YYYYMMDD -> mm/dd/yyyy, or empty when that is not a calendar date.
 QString formatDateDT8(const QString &value);
-// YYMMDD -> mm/dd/yyyy (century from expandYear), or empty when invalid.
+// YYMMDD -> mm/dd/yyyy (century by centuryYear), or empty when invalid.
 QString formatDateDT6(const QString &value);
 QString formatDateDT6(const QString &value, int currentYear);
 

@@ -15,12 +15,6 @@ namespace {
 const QString SixDigitDateSender = QStringLiteral("GEN814ERIEINS");  // 6-digit transaction dates come first
 const QString PolicySuffixSender = QStringLiteral("IBM216PROGRESS"); // policy numbers carry a suffix
 
-// A field by the reading rule (AL3Record::field), made with one string.
-QString field(const AL3Record &record, int start, int length)
-{
-    return readTextField(record.text(), start, length);
-}
-
 } // namespace
 
 ImportBatchBuilder::ImportBatchBuilder(Connection &connection, const QString &filePath, const ImportOptions &options)
@@ -40,7 +34,7 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
     const AL3Record record(line);
     const QString code = groupCode(record.text());
     if (code == u"1MHG") {
-        state_.messageAddress = field(record, 11, 18);
+        state_.messageAddress = record.field(11, 18);
         return;
     }
     if (code == u"2TRG") {
@@ -60,11 +54,11 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
     ImportBatch::Transaction &t = batch.transactions[open_];
     if (code == u"5BIS") {
         t.hasInsured = true;
-        t.keyfieldSearch = buildSearchKey(commercial_, field(record, 31, 60));
-        t.companyInsuredId = field(record, 91, 30);
-        t.agencyInsuredId = field(record, 121, 30);
+        t.keyfieldSearch = buildSearchKey(commercial_, record.field(31, 60));
+        t.companyInsuredId = record.field(91, 30);
+        t.agencyInsuredId = record.field(121, 30);
     } else if (code == u"5ISI" || code == u"5NID") {
-        const QString id = code == u"5ISI" ? field(record, 85, 9) : field(record, 31, 9);
+        const QString id = code == u"5ISI" ? record.field(85, 9) : record.field(31, 9);
         if (!id.isEmpty()) {
             t.hasSpecialId = true;
             t.specialId = id;
@@ -73,7 +67,7 @@ void ImportBatchBuilder::add(const QString &line, int recordNumber, ImportBatch 
         updatePolicy(record, t, batch);
     } else if (code == u"5CNR") {
         t.hasTermination = true;
-        t.terminationReason = field(record, 32, 2);
+        t.terminationReason = record.field(32, 2);
     }
     if (stored) {
         batch.groups.push_back(std::move(group));
@@ -112,9 +106,9 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
 
     ImportBatch::Transaction t;
     t.messageAddress = state_.messageAddress;
-    t.type = field(record, 25, 1);
-    t.line = field(record, 26, 5);
-    t.transactionType = field(record, 168, 3);
+    t.type = record.field(25, 1);
+    t.line = record.field(26, 5);
+    t.transactionType = record.field(168, 3);
     t.importBy = options_.importBy;
     t.pathId = options_.pathId;
     t.sessionId = options_.sessionId;
@@ -131,10 +125,10 @@ void ImportBatchBuilder::insertTransaction(const AL3Record &record, int recordNu
 
 void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Transaction &t, ImportBatch &batch)
 {
-    QString raw = field(record, 31, 25);
+    QString raw = record.field(31, 25);
     if (state_.messageAddress == PolicySuffixSender)
         raw = policyNumberStem(raw);
-    const QString companyCode = field(record, 66, 6);
+    const QString companyCode = record.field(66, 6);
     const CompanyPolicyFormat &format = formatOf(companyCode);
     const QString policyNumber = applyPolicyMask(raw, format.basePolicyMask, format.removeLast);
 
@@ -150,12 +144,12 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
     t.policyNumber = policyNumber;
     t.policyNumberMasked = applyPolicyMask(raw, format.policyMask, format.removeLast);
     t.policyNumberRaw = raw;
-    t.lobCode = field(record, 72, 5);
-    t.lobSubcode = field(record, 77, 4);
+    t.lobCode = record.field(72, 5);
+    t.lobSubcode = record.field(77, 4);
     t.premium = readSignedAmount(text, 112);
     t.premiumQuoted = readSignedAmount(text, 286);
     t.premiumCommission = readSignedAmount(text, 307);
-    t.npn = field(record, 298, 9);
+    t.npn = record.field(298, 9);
     t.originDate = readDateField(text, 101, 8, 0, -1, currentYear_);
     t.periodStartDate = readDateField(text, 258, 8, 6, 81, currentYear_);
     t.periodEndDate = readDateField(text, 266, 8, 6, 87, currentYear_);

@@ -104,11 +104,7 @@ public:
     // written straight into the buffer.
     void field(int i, const QString &record, int start, int length)
     {
-        QStringView view = start <= record.size() ? QStringView(record).mid(start - 1, length) : QStringView();
-        while (!view.isEmpty() && view.front().unicode() <= 32)
-            view = view.mid(1);
-        while (!view.isEmpty() && view.back().unicode() <= 32)
-            view.chop(1);
+        const QStringView view = AL3Record::trimmedField(record, start, length);
         std::string &buffer = texts_[i];
         buffer.clear();
         for (const QChar c : view) {

@@ -1,9 +1,7 @@
-#include "format/FieldText.h"
 #include "format/RecordValues.h"
 
 #include "format/AL3Record.h"
 #include "format/ValueFormat.h"
-#include "store/SqlLiterals.h"
 
 #include <QTest>
 
@@ -26,6 +24,52 @@ QString recordWith(int start, const QString &text, int length = 40)
 class TestRecordValues : public QObject {
     Q_OBJECT
 private slots:
+    // One rule for every field: characters with codes 32 or less trimmed
+    // (0x01 too, 0xA0 not), then every '?' deleted.
+    void fieldReadingRule_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        const QChar nbsp(0xA0);
+        const QChar soh(0x01);
+        QTest::newRow("blanks") << "  SMITH  "
+                                << "SMITH";
+        QTest::newRow("0x01 padding") << QString(soh) + "SMITH" + soh + soh << "SMITH";
+        QTest::newRow("tab and 0x01 mixed") << QString("\t") + soh + " SMITH \t"
+                                            << "SMITH";
+        QTest::newRow("0xA0 is kept") << QString(nbsp) + "SMITH" + nbsp << QString(nbsp) + "SMITH" + nbsp;
+        QTest::newRow("inner blanks kept") << " O BRIEN "
+                                           << "O BRIEN";
+        QTest::newRow("trimmed before ? deleted") << "AB ?    "
+                                                  << "AB ";
+        QTest::newRow("only ?") << "???"
+                                << "";
+        QTest::newRow("only controls") << QString(3, soh) << "";
+    }
+
+    void fieldReadingRule()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        const QString record = recordWith(5, field);
+        QCOMPARE(AL3Record::readField(record, 5, int(field.size())), expected);
+        QCOMPARE(AL3Record(record).field(5, int(field.size())), expected);
+        // Date fields padded the same way read the same.
+        if (expected == "SMITH") {
+            const QString dateField = QString(field).replace("SMITH", "20240229");
+            QCOMPARE(readDateField(recordWith(5, dateField), 5, int(dateField.size()), 0, -1), QDate(2024, 2, 29));
+        }
+    }
+
+    void fieldBounds()
+    {
+        QCOMPARE(AL3Record::readField(QStringLiteral("ABC"), 2, 10), QStringLiteral("BC"));
+        QCOMPARE(AL3Record::readField(QStringLiteral("ABC"), 9, 3), QString());
+        QCOMPARE(AL3Record::readField(QStringLiteral("ABC"), 0, 3), QString());
+        QCOMPARE(AL3Record(QStringLiteral("   ")).numberField(1, 3), QStringLiteral("0"));
+        QCOMPARE(AL3Record(QStringLiteral(" 42")).numberField(1, 3), QStringLiteral("42"));
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("eight");
@@ -75,11 +119,14 @@ private slots:
         QFETCH(QString, six);
         QFETCH(QString, expected);
         const QString record = recordWith(5, eight).replace(19, 6, six.leftJustified(6, u' '));
-        const QDate general = parseMonthDayYear(sqlDate(record, 5, 8, 6, 20)); // the rule the direct reading must match
-        QCOMPARE(readDateField(record, 5, 8, 6, 20, QDate::currentDate().year()), general);
-        QCOMPARE(general, QDate::fromString(expected, Qt::ISODate));
-        QCOMPARE(readDateField(record, 5, 8, 0, -1, QDate::currentDate().year()),
-                 parseMonthDayYear(sqlDate(record, 5, 8, 0, -1)));
+        const QDate date = readDateField(record, 5, 8, 6, 20, 2024);
+        QCOMPARE(date, QDate::fromString(expected, Qt::ISODate));
+        // Without an alternative only the eight digits count; the display
+        // form of the eight-digit field is the same date.
+        const QDate eightOnly = readDateField(record, 5, 8, 0, -1, 2024);
+        QCOMPARE(eightOnly, dateFromDT8(AL3Record::readField(record, 5, 8)));
+        QCOMPARE(formatDateDT8(AL3Record::readField(record, 5, 8)),
+                 eightOnly.isValid() ? eightOnly.toString("MM/dd/yyyy") : QString());
     }
 
     // Up to five years ahead counts as this century, later years as the last.
@@ -104,10 +151,13 @@ private slots:
         QFETCH(QString, field);
         const QString record = recordWith(10, field);
         for (const int year : {2026, 2025}) {
-            QCOMPARE(readSixDigitDate(record, 10, year),
-                     parseMonthDayYear(formatDateDT6(AL3Record::readField(record, 10, 6), year)));
+            const QDate date = readSixDigitDate(record, 10, year);
+            QCOMPARE(date, dateFromDT6(AL3Record::readField(record, 10, 6), year));
+            QCOMPARE(formatDateDT6(AL3Record::readField(record, 10, 6), year),
+                     date.isValid() ? date.toString("MM/dd/yyyy") : QString());
         }
         QCOMPARE(readSixDigitDate(recordWith(10, "310101"), 10, 2026), QDate(2031, 1, 1));
+        QCOMPARE(readSixDigitDate(recordWith(10, "1231  "), 10, 2026), QDate(2000, 12, 31)); // zeros in front
     }
 
     void amounts_data()
