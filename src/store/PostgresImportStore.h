@@ -17,6 +17,7 @@ public:
     void setCurrent(const QList<int> &transactionIds, bool current) override;
     void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
     void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
+    CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) override;
 
 private:
     void run(const QString &sql);

@@ -253,7 +253,6 @@ TransferOutcome TransferRun::transfer()
         addSession(outcome.sessionId);
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << runHeadingRow(outcome.sessionId, timeText(QTime::currentTime()));
@@ -348,7 +347,6 @@ TransferOutcome TransferRun::transfer()
             summaryRows_ << noteRow(fileCounter, shownName, reason, start);
             progress_.setLabel(QString());
             notifySummary();
-            prompt_.error(outcome.error);
             return outcome;
         }
         // The import is committed with its record: the file as delivered is in
@@ -374,7 +372,6 @@ TransferOutcome TransferRun::transfer()
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
         progress_.setLabel(QString());
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << buildSummaryRow(1, QStringLiteral("Assigned automatically: %1").arg(outcome.autoAssigned),

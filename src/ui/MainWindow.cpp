@@ -169,6 +169,7 @@ QAction *MainWindow::newAction(const QString &text, const char *objectName, void
 void MainWindow::buildMenus()
 {
     buildFileMenu();
+    buildSettingsMenu();
 }
 
 void MainWindow::buildFileMenu()
@@ -323,6 +324,8 @@ void MainWindow::actTransferExecute()
     const int rowsBefore = static_cast<int>(run_->summaryRows().size());
     lastOutcome_ = run_->transfer();
     failed_ = lastOutcome_.failed();
+    if (failed_)
+        prompt_.error(lastOutcome_.error);
     progress_->setRange(0, 1); // an empty bar, whatever range the run left
     progress_->setLabel(QString());
     setRunning(false);
