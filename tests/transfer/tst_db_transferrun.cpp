@@ -76,7 +76,7 @@ struct Installation {
     // Writes a file of that content into the folder (relative to the root).
     QString write(const QString &folder, const QString &name, const QByteArray &content)
     {
-        QDir(root.path()).mkpath(folder);
+        QDir(root.root()).mkpath(folder);
         const QString target = path(folder + QLatin1Char('/') + name);
         QFile f(target);
         if (f.open(QIODevice::WriteOnly))
