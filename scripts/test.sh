@@ -14,3 +14,6 @@ pg_throwaway_start
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+
+# A minute of fuzzing the download import (longer: scripts/fuzz.sh SECONDS).
+scripts/fuzz.sh 60

@@ -12,6 +12,7 @@ int runSampleDownloads(const QStringList &args);
 int runImport(const QStringList &args);
 int runAssignAuto(const QStringList &args);
 int runAddPath(const QStringList &args);
+int runTransfer(const QStringList &args);
 
 // A postgresql:// address names a PostgreSQL database; anything else is a SQLite data folder.
 inline al3::Engine engineOfDataPath(const QString &dataPath)

@@ -3,6 +3,7 @@
 #include "assign/AssignmentEngine.h"
 #include "base/ProgressSink.h"
 #include "store/Connection.h"
+#include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 #include "store/Query.h"
@@ -54,6 +55,7 @@ int runAssignAuto(const QStringList &args)
 
     try {
         const auto connection = al3::Connection::open(dataPath, engineOf(dataPath));
+        al3::checkOwnStructures(*connection);
         al3::LiveTable settings(*connection, QStringLiteral("al3data/al3settings.adt"));
         settings.open();
         const bool directoryRights = settings.value(QStringLiteral("use_directory_rights")).toBool();

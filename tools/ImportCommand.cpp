@@ -1,13 +1,16 @@
 #include "AdminCommands.h"
 
+#include "base/ErrorMessage.h"
 #include "base/ProgressSink.h"
 #include "base/Prompt.h"
 #include "format/DownloadFileError.h"
 #include "import/AL3TransferMethods.h"
 #include "store/Connection.h"
+#include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/RecordHelpers.h"
 #include "store/SqlLiterals.h"
+#include "transfer/ImportedFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,8 +31,10 @@ al3::Engine engineOf(const QString &dataPath)
 } // namespace
 
 // Imports the files, in the order given, as one import session: the session
-// row lists them, and every transaction carries its number. The files are
-// normalised in place but neither backed up nor deleted.
+// row lists them, and every transaction carries its number. Each file is
+// stored all or nothing with its record; a file whose content an existing
+// session holds, or that another workstation is importing, is skipped and
+// named. The files are normalised in place but neither backed up nor deleted.
 int runImport(const QStringList &args)
 {
     QTextStream out(stdout);
@@ -70,6 +75,7 @@ int runImport(const QStringList &args)
     al3::NullProgress progress;
     try {
         auto connection = al3::Connection::open(dataPath, engineOf(dataPath));
+        al3::checkOwnStructures(*connection);
         const int sessionId =
             al3::nextCounterWait(*connection, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
         QStringList names;
@@ -84,21 +90,48 @@ int runImport(const QStringList &args)
                                      al3::quoteSql(names.join(QLatin1Char('\r')) + QLatin1Char('\r'))));
         int transactions = 0;
         int groups = 0;
+        int skipped = 0;
+        al3::ImportedFiles record(*connection);
         for (const QString &file : files) {
+            const al3::FileClaim claim = record.claim(file);
+            const QString shown = al3::visibleText(QDir::toNativeSeparators(file));
+            if (claim.state == al3::FileClaim::State::TakenElsewhere) {
+                out << shown << ": skipped, being imported by another workstation\n";
+                ++skipped;
+                continue;
+            }
+            if (claim.state == al3::FileClaim::State::AlreadyImported) {
+                out << shown << ": skipped, already imported in session " << claim.importedSession << " of "
+                    << claim.importedOn.toString(QStringLiteral("MM/dd/yyyy")) << "\n";
+                record.release(claim);
+                ++skipped;
+                continue;
+            }
             al3::ImportOptions options;
             options.sessionId = sessionId;
             options.importBy = userId;
-            const al3::ImportResult r = al3::importDownloadFile(*connection, file, options, progress, prompt);
-            out << QDir::toNativeSeparators(file) << ": " << r.transactions << " transactions, " << r.groups
-                << " groups";
+            al3::ImportResult r;
+            try {
+                r = record.importClaimed(claim, options, progress, prompt);
+            } catch (...) {
+                record.release(claim);
+                throw;
+            }
+            record.release(claim);
+            out << shown << ": " << r.transactions << " transactions, " << r.groups << " groups";
+            if (r.transactions == 0)
+                out << " (the file holds no transactions)";
             if (r.skippedRecords > 0)
                 out << ", " << r.skippedRecords << " records before the first transaction skipped";
             out << "\n";
             transactions += r.transactions;
             groups += r.groups;
         }
-        out << "Session " << sessionId << ": " << files.size() << " files, " << transactions << " transactions, "
-            << groups << " groups.\n";
+        out << "Session " << sessionId << ": " << files.size() - skipped << " files, " << transactions
+            << " transactions, " << groups << " groups";
+        if (skipped > 0)
+            out << "; " << skipped << " files skipped";
+        out << ".\n";
     } catch (const al3::DownloadFileError &e) {
         err << "al3admin import: " << e.message() << "\n";
         return 1;

@@ -16,7 +16,8 @@
 namespace {
 
 const char *const InitDbUsage = "usage: al3admin init-db --data <folder|postgresql://host:port/db> [--demo] "
-                                "[--dictionary <folder>]\n";
+                                "[--dictionary <folder>]\n"
+                                "       al3admin init-db --existing --data <folder|postgresql://host:port/db>\n";
 
 } // namespace
 
@@ -30,10 +31,13 @@ int runInitDb(const QStringList &args)
     if (!QFileInfo::exists(dictionaryFolder))
         dictionaryFolder = QStringLiteral(AL3_RESOURCES_DIR "/dictionary");
     bool demo = false;
+    bool besideExisting = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--demo")) {
             demo = true;
+        } else if (arg == QLatin1String("--existing")) {
+            besideExisting = true;
         } else if ((arg == QLatin1String("--data") || arg == QLatin1String("--dictionary")) && i + 1 < args.size()) {
             (arg == QLatin1String("--data") ? dataPath : dictionaryFolder) = args.at(++i);
         } else {
@@ -43,6 +47,10 @@ int runInitDb(const QStringList &args)
     }
     if (dataPath.isEmpty()) {
         err << "al3admin init-db: --data is required\n" << InitDbUsage;
+        return 2;
+    }
+    if (demo && besideExisting) {
+        err << "al3admin init-db: --demo fills a new database; it cannot be used with --existing\n" << InitDbUsage;
         return 2;
     }
     const al3::Engine engine = engineOfDataPath(dataPath);
@@ -56,6 +64,34 @@ int runInitDb(const QStringList &args)
         err << "al3admin init-db: the dictionary cannot be loaded (another folder: --dictionary <folder>); "
                "nothing was changed.\n";
         return 1;
+    }
+
+    if (besideExisting) {
+        try {
+            int before = int(al3::ownStructureNames(engine).size());
+            if (engine == al3::Engine::Sqlite) {
+                const QDir folder(dataPath);
+                if (!QFileInfo::exists(folder.filePath(QStringLiteral("kav3.sqlite")))) {
+                    err << "al3admin init-db: no agency database in " << shownPath << " (expected kav3.sqlite)\n";
+                    return 1;
+                }
+                if (QFileInfo::exists(folder.filePath(QStringLiteral("al3data/al3data.sqlite"))))
+                    before = int(al3::missingOwnStructures(*al3::Connection::open(dataPath, engine)).size());
+            } else {
+                before = int(al3::missingOwnStructures(*al3::Connection::open(dataPath, engine)).size());
+            }
+            al3::createDatabase(dataPath, engine, al3::SchemaMode::BesideExisting);
+            if (before == 0)
+                out << "The program's own tables were all in place in " << shownPath << "; nothing was missing.\n";
+            else
+                out << "Created the program's own tables, indexes and search structures beside the agency's "
+                       "tables in "
+                    << shownPath << " (" << before << " were missing); no agency row was changed.\n";
+        } catch (const al3::DatabaseError &e) {
+            err << "al3admin init-db: " << e.message() << "\n";
+            return 1;
+        }
+        return 0;
     }
 
     try {

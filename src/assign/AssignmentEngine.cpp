@@ -39,26 +39,41 @@ QString containsPattern(const QString &number)
 }
 
 // The policyno search: the policies whose trimmed number contains one of the
-// numbers, latest period end first.
+// numbers (or, for a short number, is that number), latest period end first
+// and policies without one last, on both engines alike.
 QString policynoSearch(Engine engine, const QStringList &numbers)
 {
-    QStringList likes;
-    for (const QString &number : numbers)
-        likes << QStringLiteral("Trim(policyno) like ") + quoteSql(containsPattern(number));
-    QString where = QLatin1Char('(') + likes.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    QStringList conditions;
+    for (const QString &number : numbers) {
+        if (significantCharacters(number) >= MinimumContainsLength)
+            conditions << QStringLiteral("Trim(policyno) like ") + quoteSql(containsPattern(number));
+        else
+            conditions << QStringLiteral("Upper(Trim(policyno))=") + quoteSql(number.trimmed().toUpper());
+    }
+    QString where = QLatin1Char('(') + conditions.join(QStringLiteral(" or ")) + QLatin1Char(')');
     // The engine's policy number index narrows the rows first, so the search
     // does not read the whole policy table.
     QStringList narrowing;
     for (const QString &number : numbers)
-        narrowing << policynoContainsCandidates(engine, number);
+        narrowing << policynoContainsCandidates(engine, number.trimmed());
     if (!narrowing.contains(QString()))
         where =
             QStringLiteral("id in (") + narrowing.join(QStringLiteral(" union ")) + QStringLiteral(") and ") + where;
     return QStringLiteral("select id, groupid from cpolicy where ") + where +
-           QStringLiteral(" order by periodend desc");
+           QStringLiteral(" order by (periodend is null), periodend desc, id desc");
 }
 
 } // namespace
+
+int significantCharacters(const QString &number)
+{
+    int n = 0;
+    for (const QChar ch : number) {
+        if (ch.isLetterOrNumber())
+            ++n;
+    }
+    return n;
+}
 
 QString sqlDateValue(const QDate &date)
 {
@@ -120,6 +135,7 @@ HostPolicyMatch findHostPolicy(Query &query, const QString &policyNumber, const 
                 match.policyId = id;
                 match.clientId = client;
             }
+            query.close();
             return match;
         }
     }
@@ -136,6 +152,9 @@ HostPolicyMatch findHostPolicy(Query &query, const QString &policyNumber, const 
         match.policyId = query.integer(QStringLiteral("id"));
         match.clientId = query.integer(QStringLiteral("groupid"));
     }
+    // A read left open would hold the local engine's snapshot into the write
+    // that follows, which then fails at once instead of waiting its turn.
+    query.close();
     return match;
 }
 
@@ -242,8 +261,14 @@ AutoUpdateResult autoUpdateKnownPolicies(Connection &connection, ProgressSink &p
     for (const TransactionRow &row : rows) {
         const HostPolicyMatch match = findHostPolicy(*work, row.policyNumber, row.policyNumberMasked);
         if (match.found) {
+            // One transaction per assignment: on the local engine it takes the
+            // write lock up front and waits (bounded) for an importing
+            // workstation instead of failing half-way.
+            Transaction transaction(connection);
             checkClientAddress(connection, match.clientId, row.transactionId);
             updateHostPolicy(*work, row, match.policyId, row.importBy, match.clientId);
+            work->close();
+            transaction.commit();
             if (!row.policyNumber.trimmed().isEmpty())
                 result.assigned << AutoAssignment{row.transactionId, row.policyNumber, match.policyId, match.clientId};
         }

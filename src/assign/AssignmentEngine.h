@@ -32,9 +32,17 @@ struct HostPolicyMatch {
     bool found = false;
 };
 
+// Letters and digits in a policy number: a number with fewer than
+// MinimumContainsLength of them is too short to be found inside another.
+int significantCharacters(const QString &number);
+inline constexpr int MinimumContainsLength = 5;
+
 // The KAV policy of a transaction: by al3id first, then by a policy number that
-// contains the normalised or the masked number (latest period end first). A
-// blank number takes no part in the second search.
+// contains the normalised or the masked number (latest period end first, no
+// period end last). A number of fewer than MinimumContainsLength significant
+// characters must equal the policy number (blanks and letter case aside), so
+// that "12" never lands on "HO 5512038". A blank number takes no part in the
+// second search. The query is closed on return.
 HostPolicyMatch findHostPolicy(Query &query, const QString &policyNumber, const QString &policyNumberMasked);
 
 // kav_company_name when it is not blank, otherwise al3_company_name (untrimmed).

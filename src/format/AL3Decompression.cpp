@@ -116,7 +116,8 @@ template <typename AddLine> void forEachLine(QByteArrayView content, AddLine add
     while (cr != end || lf != end) {
         const char *lineEnd = std::min(cr, lf);
         addLine(QByteArrayView(start, lineEnd - start));
-        start = lineEnd + (lineEnd == cr && lf == cr + 1 ? 2 : 1);
+        // CR LF is one break; a CR that ends the text is one on its own.
+        start = lineEnd + (lineEnd == cr && lf != end && lf == cr + 1 ? 2 : 1);
         if (cr < start)
             cr = next(start, '\r');
         if (lf < start)
@@ -234,6 +235,10 @@ private:
                 fail(rest, lengthText, QStringLiteral("is not a valid group length"));
             if (*length <= 0)
                 fail(rest, lengthText, QStringLiteral("is not a positive group length"));
+            // A record holds at least its code and its length: a shorter one
+            // would be written out as a record nobody could read again.
+            if (*length < 7)
+                fail(rest, lengthText, QStringLiteral("is shorter than the group code and length (7 characters)"));
             const QByteArrayView record = mid(rest, 0, *length);
             if (hasContent(record)) {
                 output_.append(record);
@@ -259,7 +264,7 @@ private:
         while (pos < end) {
             const QByteArrayView rest = expandedSoFar.sliced(pos);
             const std::optional<int> length = parseGroupLength(mid(rest, 4, 3));
-            if (!length || *length <= 0 || *length > rest.size())
+            if (!length || *length < 7 || *length > rest.size())
                 break;
             if (endOfContent(rest.first(*length)) > 0)
                 ++recordsBefore;
@@ -300,7 +305,12 @@ QByteArray normaliseDownload(const QByteArray &content, const QString &filePath,
         normaliser.addLine(line);
         progress.step();
     }
-    return std::move(normaliser.output());
+    // A NUL byte is no text to any database (one engine refuses it, the other
+    // cuts values at it): it becomes a blank, as "?" does in compressed files.
+    QByteArray &output = normaliser.output();
+    if (output.contains('\0'))
+        output.replace('\0', ' ');
+    return std::move(output);
 }
 
 QByteArray decompressDownloadFile(const QString &path, ProgressSink &progress)

@@ -19,7 +19,8 @@ bool isCompressedDownload(QByteArrayView content);
 // The normalised form of a download: runs expanded and "?" turned into blanks
 // (compressed downloads only), a line break in front of every "2TRG", every
 // line cut into records by their group lengths, one record per line, each
-// ended by CR LF, blank records and lines dropped. Bytes are kept as they are.
+// ended by CR LF, blank records and lines dropped, NUL bytes turned into
+// blanks. Other bytes are kept as they are.
 // Progress ranges over the working lines and steps once per line.
 // Throws DownloadFormatError (naming filePath) for a group length that is not
 // a positive number or a run marker without a count and a byte.

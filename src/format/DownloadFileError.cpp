@@ -1,5 +1,7 @@
 #include "format/DownloadFileError.h"
 
+#include "base/ErrorMessage.h"
+
 #include <QDir>
 
 namespace al3 {
@@ -8,7 +10,7 @@ namespace {
 
 QString fileAndDetail(const QString &filePath, const QString &detail)
 {
-    return QStringLiteral("Download file \"%1\": %2").arg(QDir::toNativeSeparators(filePath), detail);
+    return QStringLiteral("Download file \"%1\": %2").arg(visibleText(QDir::toNativeSeparators(filePath)), detail);
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "import/ImportError.h"
 
+#include "base/ErrorMessage.h"
+
 namespace al3 {
 
 namespace {
 
 QString describe(int recordNumber, const QString &groupCode, const QString &engineMessage)
 {
-    const QString group = groupCode.isEmpty() ? QStringLiteral("no group code") : QStringLiteral("group ") + groupCode;
-    return QStringLiteral("record %1 (%2): %3").arg(recordNumber).arg(group, engineMessage);
+    const QString group =
+        groupCode.isEmpty() ? QStringLiteral("no group code") : QStringLiteral("group ") + visibleText(groupCode);
+    return QStringLiteral("record %1 (%2): %3").arg(recordNumber).arg(group, visibleText(engineMessage));
 }
 
 } // namespace

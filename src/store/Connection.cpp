@@ -1,6 +1,7 @@
 #include "store/Connection.h"
 
 #include "store/DatabaseError.h"
+#include "store/NetworkFolder.h"
 #include "store/RecordLocks.h"
 #include "store/SqlLiterals.h"
 
@@ -68,8 +69,20 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(name_, false);
 }
 
+void Connection::refuseNetworkFolder(const QString &dataPath)
+{
+    const QString kind = networkFileSystemOf(dataPath);
+    if (!kind.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The data folder %1 is on a network file system (%2). The local database serves one "
+                           "computer only: on a shared folder, workstations would damage it. For several "
+                           "workstations, use a PostgreSQL server.")
+                .arg(QDir::toNativeSeparators(dataPath), kind));
+}
+
 void Connection::connectSqlite()
 {
+    refuseNetworkFolder(dataPath_);
     const QDir folder(dataPath_);
     const QString mainFile = folder.filePath(QStringLiteral("kav3.sqlite"));
     const QString ownFile = folder.filePath(QStringLiteral("al3data/al3data.sqlite"));
@@ -137,6 +150,11 @@ void Connection::connectPostgres()
         throw DatabaseError(engineError(db.lastError()));
     QSqlQuery q(db);
     q.exec(QStringLiteral("set client_min_messages = warning"));
+    // Quoted values are written with standard strings (a backslash is an
+    // ordinary character); a server set otherwise would let a value ending in
+    // a backslash out of its quotes.
+    if (!q.exec(QStringLiteral("set standard_conforming_strings = on")))
+        throw DatabaseError(engineError(q.lastError()));
 }
 
 void Connection::execute(const QString &statement)
@@ -172,22 +190,36 @@ QDateTime Connection::serverNow()
 
 void Connection::begin()
 {
-    if (inTransaction_)
-        throw DatabaseError(QStringLiteral("A transaction is already open on this connection."));
+    if (depth_ > 0) {
+        execute(QStringLiteral("savepoint al3_level_%1").arg(depth_));
+        ++depth_;
+        return;
+    }
     // Immediate on the local engine: take the write lock now rather than fail mid-way.
     execute(engine_ == Engine::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
-    inTransaction_ = true;
+    depth_ = 1;
 }
 
 void Connection::commit()
 {
+    if (depth_ > 1) {
+        execute(QStringLiteral("release savepoint al3_level_%1").arg(depth_ - 1));
+        --depth_;
+        return;
+    }
     execute(QStringLiteral("commit"));
-    inTransaction_ = false;
+    depth_ = 0;
 }
 
 void Connection::rollback()
 {
-    inTransaction_ = false;
+    if (depth_ > 1) {
+        --depth_;
+        execute(QStringLiteral("rollback to savepoint al3_level_%1").arg(depth_));
+        execute(QStringLiteral("release savepoint al3_level_%1").arg(depth_));
+        return;
+    }
+    depth_ = 0;
     execute(QStringLiteral("rollback"));
 }
 

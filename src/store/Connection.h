@@ -45,11 +45,16 @@ public:
     // The database server's current date and time ("today" of the system).
     QDateTime serverNow();
 
-    // Explicit transactions. Prefer the Transaction guard.
+    // Explicit transactions. Prefer the Transaction guard. A begin inside an
+    // open transaction starts a savepoint: its commit keeps its work for the
+    // outer transaction to commit, its rollback undoes only its own work. So
+    // work that commits in parts on its own becomes all or nothing when the
+    // caller opens a transaction around it.
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const { return inTransaction_; }
+    bool inTransaction() const { return depth_ > 0; }
+    int transactionDepth() const { return depth_; }
 
     RecordLocks &locks();
     // A text naming this connection among all workstations (host, process, instance).
@@ -60,6 +65,9 @@ public:
     // The statements that set up every SQLite connection (journal, durability,
     // cache, checkpoints); measurements of the engine use the same.
     static QStringList sqliteSettings();
+    // Throws DatabaseError when a local-engine data folder lies on a network
+    // file system (see networkFileSystemOf).
+    static void refuseNetworkFolder(const QString &dataPath);
 
     // A slot for an object that lives as long as the connection, such as the
     // statements a hot path prepares once; emptied before the connection closes.
@@ -74,7 +82,7 @@ private:
     QString dataPath_;
     Engine engine_;
     int compression_;
-    bool inTransaction_ = false;
+    int depth_ = 0;
     QString ownerId_;
     std::unique_ptr<RecordLocks> locks_;
     std::map<QByteArray, std::shared_ptr<void>> attachments_;

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/IniFile.h"
 
@@ -128,7 +129,12 @@ void Database::openINI(const QString &folder)
                                                   QStringLiteral("Path:") + folder + CR +
                                                   QStringLiteral("KAV3 will not loaded."));
     QFile f(iniPath);
-    const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    QString problem;
+    const QString text = f.open(QIODevice::ReadOnly) ? IniFile::textOf(f.readAll(), &problem) : QString();
+    if (!problem.isEmpty())
+        throw Error(Error::Reason::NoDataIni, QStringLiteral("Data.INI cannot be read: ") + problem + QLatin1Char('.') +
+                                                  CR + QStringLiteral("Path:") + iniPath + CR +
+                                                  QStringLiteral("KAV3 will not loaded."));
     settings_ = readDataSettings(folder, text);
 }
 
@@ -144,6 +150,11 @@ void Database::dataModuleCreate(const QString &programFolder)
     }
     if (!connected())
         connectToData(settings_.dataPath);
+    try {
+        checkOwnStructures(*connection_);
+    } catch (const DatabaseError &e) {
+        throw Error(Error::Reason::NotConnected, e.message());
+    }
     try {
         openTables();
     } catch (const DatabaseError &e) {

@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/Schema.h"
+#include "store/SqlLiterals.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@ namespace {
 // The local engine's files must exist before Connection will open them.
 void ensureSqliteFiles(const QString &dataPath)
 {
+    Connection::refuseNetworkFolder(dataPath);
     QDir folder(dataPath);
     if (!folder.mkpath(QStringLiteral("al3data")))
         throw DatabaseError(
@@ -39,19 +41,25 @@ void ensureSqliteFiles(const QString &dataPath)
     }
 }
 
+// Whether a table exists; own tables live in al3data, the host's beside it.
+bool tableExists(Connection &c, bool own, const QString &name)
+{
+    QString sql;
+    if (c.engine() == Engine::Postgres)
+        sql = QStringLiteral("select count(*) from information_schema.tables where table_schema = %1 and "
+                             "table_name = %2")
+                  .arg(quoteSql(own ? QStringLiteral("al3data") : QStringLiteral("public")), quoteSql(name));
+    else
+        sql = QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = %2")
+                  .arg(own ? QStringLiteral("al3data") : QStringLiteral("main"), quoteSql(name));
+    return c.scalar(sql).toInt() > 0;
+}
+
 QStringList existing(Connection &c)
 {
     QStringList found;
     for (const auto &t : schema()) {
-        QString sql;
-        if (c.engine() == Engine::Postgres)
-            sql = QStringLiteral("select count(*) from information_schema.tables where table_schema = '%1' and "
-                                 "table_name = '%2'")
-                      .arg(t.own ? QStringLiteral("al3data") : QStringLiteral("public"), t.name);
-        else
-            sql = QStringLiteral("select count(*) from %1.sqlite_master where type = 'table' and name = '%2'")
-                      .arg(t.own ? QStringLiteral("al3data") : QStringLiteral("main"), t.name);
-        if (c.scalar(sql).toInt() > 0)
+        if (tableExists(c, t.own, t.name))
             found << t.sqlName();
     }
     return found;
@@ -67,19 +75,43 @@ QStringList existingTables(const QString &dataPath, Engine engine)
     return existing(*c);
 }
 
-void createDatabase(const QString &dataPath, Engine engine)
+void createDatabase(const QString &dataPath, Engine engine, SchemaMode mode)
 {
     if (engine == Engine::Sqlite)
         ensureSqliteFiles(dataPath);
     auto c = Connection::open(dataPath, engine);
-    const QStringList found = existing(*c);
-    if (!found.isEmpty())
-        throw DatabaseError(QStringLiteral("The database already has its tables (%1); nothing was changed.")
-                                .arg(found.join(QStringLiteral(", "))));
+    if (mode == SchemaMode::EmptyDatabase) {
+        const QStringList found = existing(*c);
+        if (!found.isEmpty())
+            throw DatabaseError(QStringLiteral("The database already has tables (%1); nothing was changed. For an "
+                                               "agency database, run \"al3admin init-db --existing\".")
+                                    .arg(found.join(QStringLiteral(", "))));
+    }
     Transaction tx(*c);
-    for (const QString &statement : createSchemaStatements(engine))
+    for (const QString &statement : createSchemaStatements(engine, mode))
         c->execute(statement);
     tx.commit();
+}
+
+QStringList missingOwnStructures(Connection &connection)
+{
+    QStringList missing;
+    for (const QString &name : ownStructureNames(connection.engine())) {
+        const bool own = name.startsWith(QLatin1String("al3data."));
+        if (!tableExists(connection, own, own ? name.mid(8) : name))
+            missing << name;
+    }
+    return missing;
+}
+
+void checkOwnStructures(Connection &connection)
+{
+    const QStringList missing = missingOwnStructures(connection);
+    if (!missing.isEmpty())
+        throw DatabaseError(QStringLiteral("The database lacks the program's own tables (%1). Create them beside "
+                                           "the agency's tables with \"al3admin init-db --existing --data <the same "
+                                           "data path>\"; it changes no row of the agency's own.")
+                                .arg(missing.join(QStringLiteral(", "))));
 }
 
 } // namespace al3

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Schema.h"
 #include "store/SqlDialect.h"
 
 #include <QString>
@@ -10,10 +11,20 @@ namespace al3 {
 // Tables of the schema that already exist in the database at dataPath.
 QStringList existingTables(const QString &dataPath, Engine engine);
 
-// Creates every table, its indexes and the counter rows on an empty database
-// (for SQLite the folder and files are made as well), all in one transaction.
-// Refuses, changing nothing, when any of the tables exists already: throws
-// DatabaseError saying which.
-void createDatabase(const QString &dataPath, Engine engine);
+class Connection;
+
+// Creates every table, its indexes and the counter rows (for SQLite the folder
+// and files are made as well), all in one transaction.
+//   EmptyDatabase:  refuses, changing nothing, when any of the tables exists
+//                   already: throws DatabaseError saying which.
+//   BesideExisting: an agency's database; creates what is missing of the
+//                   program's own structures and leaves every host row as it
+//                   is. Safe to run again.
+void createDatabase(const QString &dataPath, Engine engine, SchemaMode mode = SchemaMode::EmptyDatabase);
+
+// The program's own structures the database lacks (see ownStructureNames).
+QStringList missingOwnStructures(Connection &connection);
+// Throws DatabaseError naming the command that creates them when any is missing.
+void checkOwnStructures(Connection &connection);
 
 } // namespace al3

@@ -38,6 +38,12 @@ IndexDef X(const char *n, const char *e)
 {
     return {QLatin1String(n), QLatin1String(e)};
 }
+// The program's own numbers (sessions, transactions, groups) are drawn from
+// counters; a unique index turns a counter fault into an error at once.
+IndexDef U(const char *n, const char *e)
+{
+    return {QLatin1String(n), QLatin1String(e), true};
+}
 
 std::vector<TableDef> buildSchema()
 {
@@ -52,7 +58,15 @@ std::vector<TableDef> buildSchema()
                  true,
                  {I("session_id"), I("import_by"), D("session_date"), M("session_files")},
                  {QStringLiteral("session_id")},
-                 {X("al3sessions_id", "session_id")}});
+                 {U("al3sessions_id", "session_id")}});
+    // Every imported download file, written in the transaction that stores its
+    // rows: a file whose content a live session holds is not imported again.
+    t.push_back({QStringLiteral("al3files"),
+                 true,
+                 {C("file_hash", 64), C("file_name", 255), F("file_size"), I("session_id"), I("transactions"),
+                  D("import_date")},
+                 {QStringLiteral("file_hash"), QStringLiteral("session_id")},
+                 {X("al3files_hash", "file_hash"), X("al3files_session", "session_id")}});
     t.push_back({QStringLiteral("al3paths"),
                  true,
                  {A("id"), C("path", 255), C("path_description", 100)},
@@ -101,7 +115,7 @@ std::vector<TableDef> buildSchema()
                   C("special_id", 9),
                   I("assigned_to")},
                  {QStringLiteral("transaction_id")},
-                 {X("al3transactions_id", "transaction_id"), X("al3transactions_policy", "policy_number"),
+                 {U("al3transactions_id", "transaction_id"), X("al3transactions_policy", "policy_number"),
                   X("al3transactions_session", "session_id"), X("al3transactions_naic", "naic"),
                   X("al3transactions_keyfield", "keyfield_search"), X("al3transactions_open", "\"current\", assigned"),
                   X("al3transactions_imported", "import_date"), X("al3transactions_date", "transaction_date"),
@@ -114,7 +128,7 @@ std::vector<TableDef> buildSchema()
                   I("level"), I("iteration"), C("parent_group", 4), C("parent_table", 1), I("parent_level"),
                   I("parent_iteration"), M("al3_line")},
                  {QStringLiteral("group_id")},
-                 {X("al3groups_id", "group_id"), X("al3groups_transaction", "transaction_id, \"group\"")}});
+                 {U("al3groups_id", "group_id"), X("al3groups_transaction", "transaction_id, \"group\"")}});
     t.push_back({QStringLiteral("elements"),
                  true,
                  {C("header1", 10),
@@ -369,9 +383,11 @@ const TableDef *findTable(const QString &name)
     return nullptr;
 }
 
-QStringList createSchemaStatements(Engine engine)
+QStringList createSchemaStatements(Engine engine, SchemaMode mode)
 {
     const bool pg = engine == Engine::Postgres;
+    const bool beside = mode == SchemaMode::BesideExisting;
+    const QString ifMissing = beside ? QStringLiteral("if not exists ") : QString();
     QStringList out;
     if (pg) {
         out << QStringLiteral("create schema if not exists al3data");
@@ -380,38 +396,55 @@ QStringList createSchemaStatements(Engine engine)
         QStringList cols;
         for (const auto &c : t.columns)
             cols << QLatin1Char('"') + c.name + QStringLiteral("\" ") + columnType(c, engine);
-        out << QStringLiteral("create table %1 (%2)").arg(qualified(t, t.name), cols.join(QStringLiteral(", ")));
+        out << QStringLiteral("create table %1%2 (%3)")
+                   .arg(ifMissing, qualified(t, t.name), cols.join(QStringLiteral(", ")));
         for (const auto &ix : t.indexes) {
             // SQLite names an attached database's index as schema.index, and the
             // table without the schema; PostgreSQL puts the index beside its table.
             const QString indexName = pg ? ix.name : qualified(t, ix.name);
             const QString tableName = pg ? qualified(t, t.name) : t.name;
-            out << QStringLiteral("create index %1 on %2 (%3)").arg(indexName, tableName, ix.expression);
+            out << QStringLiteral("create %1index %2%3 on %4 (%5)")
+                       .arg(ix.unique ? QStringLiteral("unique ") : QString(), ifMissing, indexName, tableName,
+                            ix.expression);
         }
     }
     // A right is granted once: two workstations adding it at once store one row.
     out << (pg ? QStringLiteral(
-                     "create unique index al3rights_unique on al3data.al3rights (user_id, link_type, link_id)")
+                     "create unique index %1al3rights_unique on al3data.al3rights (user_id, link_type, link_id)")
                : QStringLiteral(
-                     "create unique index al3data.al3rights_unique on al3rights (user_id, link_type, link_id)"));
+                     "create unique index %1al3data.al3rights_unique on al3rights (user_id, link_type, link_id)"))
+               .arg(ifMissing);
     // Substring matches on policy numbers stay fast on large policy tables.
     if (pg) {
         // Every suffix of every trimmed policy number, upper-cased, in byte order:
         // "contains X" becomes a range scan for the suffixes that start with X,
         // whose cost does not grow with the number of policies (a trigram scan's
         // does, with the lists of the common trigrams).
-        out << QStringLiteral("create table al3data.policyno_suffixes (policy_id integer not null, "
-                              "suffix text collate ucs_basic not null)");
-        out << QStringLiteral("create index policyno_suffixes_suffix on al3data.policyno_suffixes (suffix)");
-        out << QStringLiteral("create index policyno_suffixes_policy on al3data.policyno_suffixes (policy_id)");
+        out << QStringLiteral("create table %1al3data.policyno_suffixes (policy_id integer not null, "
+                              "suffix text collate ucs_basic not null)")
+                   .arg(ifMissing);
+        out << QStringLiteral("create index %1policyno_suffixes_suffix on al3data.policyno_suffixes (suffix)")
+                   .arg(ifMissing);
+        out << QStringLiteral("create index %1policyno_suffixes_policy on al3data.policyno_suffixes (policy_id)")
+                   .arg(ifMissing);
         out << QStringLiteral(
-            "create function al3data.cpolicy_suffixes_sync() returns trigger language plpgsql as $$ begin "
+            "create or replace function al3data.cpolicy_suffixes_sync() returns trigger language plpgsql as $$ begin "
             "if tg_op in ('UPDATE', 'DELETE') then delete from al3data.policyno_suffixes where policy_id = old.id; "
             "end if; "
             "if tg_op in ('INSERT', 'UPDATE') then insert into al3data.policyno_suffixes(policy_id, suffix) "
             "select new.id, upper(substr(btrim(new.policyno), i)) "
             "from generate_series(1, coalesce(length(btrim(new.policyno)), 0)) i; end if; "
             "return null; end $$");
+        if (beside) {
+            // The policies the agency already has, once: a policy with suffix rows has been done.
+            out << QStringLiteral("drop trigger if exists cpolicy_suffixes_sync on cpolicy");
+            out << QStringLiteral("drop trigger if exists cpolicy_suffixes_change on cpolicy");
+            out << QStringLiteral(
+                "insert into al3data.policyno_suffixes(policy_id, suffix) "
+                "select c.id, upper(substr(btrim(c.policyno), i)) from cpolicy c, "
+                "generate_series(1, coalesce(length(btrim(c.policyno)), 0)) i "
+                "where not exists (select 1 from al3data.policyno_suffixes s where s.policy_id = c.id)");
+        }
         out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete on cpolicy for each row "
                               "execute function al3data.cpolicy_suffixes_sync()");
         out << QStringLiteral("create trigger cpolicy_suffixes_change after update of id, policyno on cpolicy "
@@ -420,28 +453,50 @@ QStringList createSchemaStatements(Engine engine)
     } else {
         // SQLite has no index for "like '%...%'": a trigram full-text table holds
         // every policy number under the policy's id, kept in step by triggers.
-        out << QStringLiteral("create virtual table cpolicy_policyno_fts using fts5(policyno, tokenize='trigram')");
-        out << QStringLiteral("create trigger cpolicy_policyno_fts_insert after insert on cpolicy begin "
-                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end");
-        out << QStringLiteral("create trigger cpolicy_policyno_fts_delete after delete on cpolicy begin "
-                              "delete from cpolicy_policyno_fts where rowid=old.id; end");
-        out << QStringLiteral("create trigger cpolicy_policyno_fts_update after update of id, policyno on cpolicy "
+        out << QStringLiteral("create virtual table %1cpolicy_policyno_fts using fts5(policyno, tokenize='trigram')")
+                   .arg(ifMissing);
+        if (beside)
+            out << QStringLiteral("insert into cpolicy_policyno_fts(rowid, policyno) select id, policyno from cpolicy "
+                                  "where id not in (select rowid from cpolicy_policyno_fts)");
+        out << QStringLiteral("create trigger %1cpolicy_policyno_fts_insert after insert on cpolicy begin "
+                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end")
+                   .arg(ifMissing);
+        out << QStringLiteral("create trigger %1cpolicy_policyno_fts_delete after delete on cpolicy begin "
+                              "delete from cpolicy_policyno_fts where rowid=old.id; end")
+                   .arg(ifMissing);
+        out << QStringLiteral("create trigger %1cpolicy_policyno_fts_update after update of id, policyno on cpolicy "
                               "when old.policyno is not new.policyno or old.id <> new.id "
                               "begin delete from cpolicy_policyno_fts where rowid=old.id; "
-                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end");
+                              "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end")
+                   .arg(ifMissing);
     }
+    // The counter row and the host's one-row table: written only when empty.
     out << QStringLiteral("insert into al3data.al3settings (session_id, transaction_id, group_id, ivans_path, "
-                          "auto_download, use_carrier_rights, use_directory_rights) values (0, 0, 0, '', false, "
-                          "false, false)");
-    out << QStringLiteral("insert into data (id) values (0)");
+                          "auto_download, use_carrier_rights, use_directory_rights) select 0, 0, 0, '', false, "
+                          "false, false where not exists (select 1 from al3data.al3settings)");
+    out << QStringLiteral("insert into data (id) select 0 where not exists (select 1 from data)");
     if (pg) {
         // Record locks on PostgreSQL are advisory locks; no table needed.
     } else {
-        out << QStringLiteral("create table al3data.%1 (lock_key text primary key, owner text not null, "
+        out << QStringLiteral("create table %1al3data.%2 (lock_key text primary key, owner text not null, "
                               "host text not null, pid integer not null, taken_at text not null)")
-                   .arg(QLatin1String(LockTableName));
+                   .arg(ifMissing, QLatin1String(LockTableName));
     }
     return out;
+}
+
+QStringList ownStructureNames(Engine engine)
+{
+    QStringList names;
+    for (const auto &t : schema()) {
+        if (t.own)
+            names << QStringLiteral("al3data.") + t.name;
+    }
+    names << (engine == Engine::Postgres ? QStringLiteral("al3data.policyno_suffixes")
+                                         : QStringLiteral("cpolicy_policyno_fts"));
+    if (engine == Engine::Sqlite)
+        names << QStringLiteral("al3data.") + QLatin1String(LockTableName);
+    return names;
 }
 
 } // namespace al3

@@ -19,6 +19,7 @@ struct ColumnDef {
 struct IndexDef {
     QString name;
     QString expression; // column list or expression, in the engine-neutral form
+    bool unique = false;
 };
 
 struct TableDef {
@@ -37,9 +38,20 @@ struct TableDef {
 const std::vector<TableDef> &schema();
 const TableDef *findTable(const QString &name); // "al3data\x", "al3data/x.adt", "x"
 
-// Statements that create the tables, their indexes and the counter rows on an
-// empty database, in the engine's dialect.
-QStringList createSchemaStatements(Engine engine);
+enum class SchemaMode {
+    EmptyDatabase,  // every table is new
+    BesideExisting, // the agency's tables exist: create only what is missing, fill the
+                    // search structures from the policies there, write no host row;
+                    // running it again changes nothing
+};
+
+// Statements that create the tables, their indexes, the policy number search
+// structures and the counter rows, in the engine's dialect.
+QStringList createSchemaStatements(Engine engine, SchemaMode mode = SchemaMode::EmptyDatabase);
+
+// The tables the program itself creates and relies on, as "al3data.name" (or
+// the bare name of a structure beside the host tables).
+QStringList ownStructureNames(Engine engine);
 
 // A select of the ids of the cpolicy rows whose trimmed policyno may contain
 // `number` (letter case ignored), served by the engine's policy number index

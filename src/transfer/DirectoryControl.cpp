@@ -56,7 +56,7 @@ bool matchesPattern(const QString &fileName, const QString &pattern)
            patternExpression(pattern.chopped(dotStar.size())).match(fileName).hasMatch();
 }
 
-QStringList listFiles(const QString &folderAndPattern)
+QStringList listFiles(const QString &folderAndPattern, QStringList *unusableNames)
 {
     const QString text = QDir::fromNativeSeparators(folderAndPattern);
     QString folder = text;
@@ -84,6 +84,27 @@ QStringList listFiles(const QString &folderAndPattern)
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
+#ifndef Q_OS_WIN
+    // Names are bytes here; one that does not decode cannot be opened through
+    // its decoded text, and the listing above passes over it without a word.
+    if (unusableNames) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(fsPath(folder), error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string raw = it->path().filename().native();
+            const QByteArray bytes(raw.data(), qsizetype(raw.size()));
+            if (bytes.startsWith('.') || QFile::encodeName(QFile::decodeName(bytes)) == bytes)
+                continue; // hidden, or listed above
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError))
+                continue;
+            const QString shown = QString::fromUtf8(bytes);
+            if (pattern.isEmpty() || matchesPattern(shown, pattern))
+                *unusableNames << dir.filePath(shown);
+        }
+        unusableNames->sort(Qt::CaseInsensitive);
+    }
+#endif
     return files;
 }
 

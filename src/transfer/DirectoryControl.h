@@ -24,7 +24,11 @@ private:
 // folder, optionally followed by a file-name pattern with "*" or "?"
 // ("downloads/*.al3"); without a pattern every file is listed.
 // Throws Error when the folder does not exist or cannot be read.
-QStringList listFiles(const QString &folderAndPattern);
+// A file whose name the system cannot hand over as text (bytes that are not
+// valid in the file system's encoding) cannot be opened by name here: it is
+// left out of the list and, when unusableNames is given, named there (its
+// bad bytes shown as U+FFFD), so that it can be reported.
+QStringList listFiles(const QString &folderAndPattern, QStringList *unusableNames = nullptr);
 
 // Whether a file name matches a pattern of "*" (any run) and "?" (any one
 // character), letter case ignored. A pattern ending in ".*" also matches names

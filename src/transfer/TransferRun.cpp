@@ -15,6 +15,7 @@
 #include "store/RecordHelpers.h"
 #include "store/RecordLocks.h"
 #include "transfer/DirectoryControl.h"
+#include "transfer/ImportedFiles.h"
 #include "transfer/ZipArchive.h"
 
 #include <QDir>
@@ -177,8 +178,17 @@ void TransferRun::initializeFileListFromPaths()
 
 void TransferRun::populateFilesFromDirectory(int number, const QString &path)
 {
-    for (const QString &file : DirectoryControl::listFiles(path.trimmed()))
+    QStringList unusable;
+    for (const QString &file : DirectoryControl::listFiles(path.trimmed(), &unusable))
         addFile(file, number);
+    if (!unusable.isEmpty()) {
+        QStringList shown;
+        for (const QString &name : unusable)
+            shown << visibleText(QDir::toNativeSeparators(name));
+        prompt_.warn(QStringLiteral("These files cannot be transferred: their names are not valid text on this "
+                                    "system. Rename them to transfer them.\n%1")
+                         .arg(shown.join(QLatin1Char('\n'))));
+    }
 }
 
 bool TransferRun::addSession(int sessionId)
@@ -193,7 +203,7 @@ bool TransferRun::addSession(int sessionId)
     return !postRecord(SessionsLabel, *table, prompt_);
 }
 
-void TransferRun::updateSessionFiles(int sessionId, const QString &fileName)
+void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 {
     auto table = sessionTable(connection_, sessionId);
     if (!table->locate(QStringLiteral("session_id"), sessionId))
@@ -201,7 +211,7 @@ void TransferRun::updateSessionFiles(int sessionId, const QString &fileName)
     if (editRecord(SessionsLabel, *table, prompt_))
         return;
     table->setValue(QStringLiteral("session_files"),
-                    table->text(QStringLiteral("session_files")) + fileName + QLatin1Char('\r'));
+                    table->text(QStringLiteral("session_files")) + entryName + QLatin1Char('\r'));
     postRecord(SessionsLabel, *table, prompt_);
 }
 
@@ -213,10 +223,10 @@ QString TransferRun::todaysArchive() const
     return folder + dailyArchiveName(QDate::currentDate());
 }
 
-void TransferRun::backupFiles(const QString &path)
+QString TransferRun::backupFiles(const QString &path)
 {
     DirectoryControl::ensureDirectory(backupPath_);
-    zip_.add(todaysArchive(), {path});
+    return zip_.add(todaysArchive(), {path}).value(0);
 }
 
 QString TransferRun::timeText(const QTime &time)
@@ -262,6 +272,7 @@ TransferOutcome TransferRun::transfer()
     notifySummary();
 
     FileProgress progress(progress_, outcome.filesListed);
+    ImportedFiles record(connection_);
     int fileCounter = 0;
     int fileNumber = 0;
     while (!files_.isEmpty()) {
@@ -277,11 +288,28 @@ TransferOutcome TransferRun::transfer()
         }
         const TransferFile file = files_.first();
         const QString fileName = QFileInfo(file.path).fileName();
+        const QString shownName = htmlEscape(visibleText(fileName));
         progress.setFile(++fileNumber);
-        if (!QFileInfo::exists(file.path)) {
+        FileClaim claim;
+        bool claimFailed = false;
+        try {
+            claim = record.claim(file.path);
+        } catch (const std::exception &) {
+            claimFailed = true; // reported below, as a failure of this file
+        }
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
+            // Not a failure: the workstation that holds it stores it, once.
+            outcome.takenElsewhere << file.path;
+            summaryRows_ << noteRow(fileCounter++, shownName,
+                                    QStringLiteral("Not imported here: transferred by another workstation."));
+            files_.removeFirst();
+            notifySummary();
+            continue;
+        }
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
             // Most likely another workstation transferred it since the list was made.
             outcome.vanished << file.path;
-            summaryRows_ << noteRow(fileCounter++, htmlEscape(fileName),
+            summaryRows_ << noteRow(fileCounter++, shownName,
                                     QStringLiteral("Not imported: the file was no longer in its folder when its turn "
                                                    "came (another workstation may have transferred it)."));
             files_.removeFirst();
@@ -290,37 +318,57 @@ TransferOutcome TransferRun::transfer()
         }
         const QString start = timeText(QTime::currentTime());
         try {
-            backupFiles(file.path);
-            updateSessionFiles(outcome.sessionId, fileName);
-            const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
-            const int count = importDownloadFile(connection_, file.path, options, progress, prompt_).transactions;
-            const QString end = timeText(QTime::currentTime());
-            summaryRows_ << buildSummaryRow(fileCounter, htmlEscape(fileName), start, end, count);
-            ++fileCounter;
-            outcome.transactions += count;
+            if (claimFailed)
+                claim = record.claim(file.path); // throws again, with the reason
+            updateSessionFiles(outcome.sessionId, backupFiles(file.path));
+            if (claim.state == FileClaim::State::AlreadyImported) {
+                outcome.alreadyImported << file.path;
+                summaryRows_ << noteRow(fileCounter++, shownName,
+                                        QStringLiteral("Not imported again: its content was imported in session %1 "
+                                                       "of %2. It was archived and removed.")
+                                            .arg(claim.importedSession)
+                                            .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
+                                        start);
+            } else {
+                const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
+                const int count = record.importClaimed(claim, options, progress, prompt_).transactions;
+                const QString end = timeText(QTime::currentTime());
+                summaryRows_ << buildSummaryRow(fileCounter, shownName, start, end, count);
+                ++fileCounter;
+                outcome.transactions += count;
+                if (count == 0) {
+                    outcome.withoutTransactions << file.path;
+                    prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or "
+                                                "blank); it was archived and removed.")
+                                     .arg(visibleText(QDir::toNativeSeparators(file.path))));
+                }
+            }
             notifySummary();
         } catch (const std::exception &e) {
+            record.release(claim);
             const bool stays = QFileInfo::exists(file.path);
             const qsizetype later = files_.size() - 1;
             outcome.failedFile = file.path;
             outcome.error = (stays ? QStringLiteral("The transfer stopped at \"%1\"; the file stays in its folder.\n%2")
                                    : QStringLiteral("The transfer stopped at \"%1\", which is no longer in its "
                                                     "folder.\n%2"))
-                                .arg(QDir::toNativeSeparators(file.path), errorMessage(e));
+                                .arg(visibleText(QDir::toNativeSeparators(file.path)), errorMessage(e));
             QString reason = htmlEscape(failureReason(e));
             reason += stays ? QStringLiteral(" The transfer stopped here; the file stays in its folder")
                             : QStringLiteral(" The transfer stopped here; the file is no longer in its folder");
             reason += later > 0 ? QStringLiteral(", with the %1 file(s) after it.").arg(later) : QStringLiteral(".");
-            summaryRows_ << noteRow(fileCounter, htmlEscape(fileName), reason, start);
+            summaryRows_ << noteRow(fileCounter, shownName, reason, start);
             progress_.setLabel(QString());
             notifySummary();
             return outcome;
         }
-        // The import is committed: the file as delivered is in the archive.
+        // The import is committed with its record: the file as delivered is in
+        // the archive, and it can never be imported twice.
         if (!DirectoryControl::removeFile(file.path))
-            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; remove it "
-                                        "before the next transfer.")
-                             .arg(QDir::toNativeSeparators(file.path)));
+            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
+                                        "imported again, but remove it from its folder.")
+                             .arg(visibleText(QDir::toNativeSeparators(file.path))));
+        record.release(claim);
         files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
         ++outcome.filesTransferred;
     }

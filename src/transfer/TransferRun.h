@@ -23,15 +23,18 @@ struct TransferFile {
 struct TransferOutcome {
     int sessionId = -1;
     int filesListed = 0;      // the files the run set out to transfer
-    int filesTransferred = 0; // imported and deleted
+    int filesTransferred = 0; // imported (or found imported already) and deleted
     int transactions = 0;
     int autoAssigned = 0;
-    int unassigned = -1;         // -1 when the run did not get that far
-    bool nothingWaiting = false; // the list was empty: no session was written
-    bool stopped = false;        // stopped on request between two files
-    QStringList vanished;        // listed files that were gone when their turn came
-    QString failedFile;          // path of the file the run stopped at
-    QString error;               // message shown for it
+    int unassigned = -1;             // -1 when the run did not get that far
+    bool nothingWaiting = false;     // the list was empty: no session was written
+    bool stopped = false;            // stopped on request between two files
+    QStringList vanished;            // listed files that were gone when their turn came
+    QStringList takenElsewhere;      // held by another workstation: left to it
+    QStringList alreadyImported;     // content stored by an earlier session: archived and deleted only
+    QStringList withoutTransactions; // imported, but held no transaction
+    QString failedFile;              // path of the file the run stopped at
+    QString error;                   // message shown for it
     bool failed() const { return !error.isEmpty(); }
 };
 
@@ -69,15 +72,22 @@ public:
     // Appends the session row of a drawn session number; false when it could
     // not be written (the message has been shown; the run goes on).
     bool addSession(int sessionId);
-    // Appends the file name and a CR to the session's file list.
-    void updateSessionFiles(int sessionId, const QString &fileName);
-    // Adds the file to today's archive in the backup folder; throws ZipArchive::Error.
-    void backupFiles(const QString &path);
+    // Appends the file's archive entry name and a CR to the session's file list.
+    void updateSessionFiles(int sessionId, const QString &entryName);
+    // Adds the file to today's archive in the backup folder and returns the
+    // entry name it was stored under (the file name, or a distinct one when
+    // the archive holds that name already); throws ZipArchive::Error.
+    QString backupFiles(const QString &path);
     // The archive backupFiles writes to today.
     QString todaysArchive() const;
 
-    // Step 1: transfers every listed file as one session. A file that fails
-    // stops the run: it is archived and listed in the session but stays on
+    // Step 1: transfers every listed file as one session. Each file is claimed
+    // for this workstation, archived, and imported all or nothing together
+    // with its record (see ImportedFiles), then deleted. A file another
+    // workstation holds is passed over and named on the page; one whose
+    // content an existing session holds is archived and deleted but not
+    // imported again. A file that fails stops the run: it is archived and
+    // listed in the session but none of its rows is stored, and it stays on
     // disk and in the list, with the later files; the outcome holds the error
     // for the caller to show. A file that is gone when its turn comes (another
     // workstation took it) is reported on the page and skipped. An empty list

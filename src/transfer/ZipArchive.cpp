@@ -141,7 +141,20 @@ private:
     QLockFile lock_;
 };
 
-void writeEntry(zip_t *za, zip_uint64_t index, const QString &archive, const QString &name, const QString &dest)
+// The uncompressed size the archive states for an entry.
+zip_uint64_t statedSize(zip_t *za, zip_uint64_t index, const QString &archive, const QString &name)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw ZipArchive::Error(QStringLiteral("Cannot read entry \"%1\" of archive \"%2\": %3")
+                                    .arg(name, shown(archive), QString::fromUtf8(zip_strerror(za))),
+                                archive, name);
+    return st.size;
+}
+
+void writeEntry(zip_t *za, zip_uint64_t index, const QString &archive, const QString &name, const QString &dest,
+                zip_uint64_t stated)
 {
     const auto fail = [&](const QString &why) {
         return ZipArchive::Error(
@@ -160,6 +173,7 @@ void writeEntry(zip_t *za, zip_uint64_t index, const QString &archive, const QSt
         throw fail(out.errorString());
     }
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    zip_uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0) {
@@ -169,6 +183,11 @@ void writeEntry(zip_t *za, zip_uint64_t index, const QString &archive, const QSt
         }
         if (n == 0)
             break;
+        written += zip_uint64_t(n);
+        if (written > stated) {
+            zip_fclose(zf);
+            throw fail(QStringLiteral("it expands past the size the archive states"));
+        }
         if (out.write(buffer.constData(), n) != n) {
             zip_fclose(zf);
             throw fail(out.errorString());
@@ -223,10 +242,25 @@ QString ZipArchive::safeRelativePath(const QString &entryName, QString *reason)
     return parts.join(QLatin1Char('/'));
 }
 
-void ZipArchive::add(const QString &archive, const QStringList &files)
+QString ZipArchive::freeEntryName(const QString &fileName, const QSet<QString> &takenLower)
 {
+    if (!takenLower.contains(fileName.toLower()))
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('~') + QString::number(n) + suffix;
+        if (!takenLower.contains(candidate.toLower()))
+            return candidate;
+    }
+}
+
+QStringList ZipArchive::add(const QString &archive, const QStringList &files)
+{
+    QStringList used;
     if (files.isEmpty())
-        return;
+        return used;
     for (const QString &file : files) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable())
@@ -247,6 +281,9 @@ void ZipArchive::add(const QString &archive, const QStringList &files)
     if (!za)
         throw Error(QStringLiteral("Cannot open archive \"%1\": %2").arg(shown(archive), libzipText(code)), archive);
 
+    QSet<QString> taken;
+    for (const QString &name : allNames(za.get(), archive))
+        taken.insert(name.toLower());
     for (const QString &file : files) {
         zip_error_t error;
         zip_error_init(&error);
@@ -258,15 +295,19 @@ void ZipArchive::add(const QString &archive, const QStringList &files)
                         archive, file);
         }
         zip_error_fini(&error);
-        const QByteArray name = QFileInfo(file).fileName().toUtf8();
-        if (zip_file_add(za.get(), name.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS) < 0) {
+        const QString entry = freeEntryName(QFileInfo(file).fileName(), taken);
+        const QByteArray name = entry.toUtf8();
+        if (zip_file_add(za.get(), name.constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(source);
             throw Error(QStringLiteral("Cannot add \"%1\" to archive \"%2\": %3")
                             .arg(shown(file), shown(archive), QString::fromUtf8(zip_strerror(za.get()))),
                         archive, file);
         }
+        taken.insert(entry.toLower());
+        used << entry;
     }
     za.close(archive);
+    return used;
 }
 
 int ZipArchive::remove(const QString &archive, const QStringList &entries)
@@ -335,6 +376,21 @@ int ZipArchive::extract(const QString &archive, const QStringList *entries, cons
                         .arg(shown(archive), shown(folder)),
                     archive);
 
+    // What the entries would expand to, before anything is written.
+    QList<zip_uint64_t> sizes(names.size(), 0);
+    zip_uint64_t total = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        if ((entries && !wanted.contains(names.at(i))) || names.at(i).endsWith(QLatin1Char('/')))
+            continue;
+        sizes[i] = statedSize(za.get(), zip_uint64_t(i), archive, names.at(i));
+        total += sizes[i];
+        if (sizes[i] > zip_uint64_t(extractLimit_) || total > zip_uint64_t(extractLimit_))
+            throw Error(QStringLiteral("Archive \"%1\" would expand to more than %2 MB; nothing was extracted")
+                            .arg(shown(archive))
+                            .arg(extractLimit_ / (1024 * 1024)),
+                        archive, names.at(i));
+    }
+
     const QDir target(folder);
     int extracted = 0;
     for (int i = 0; i < names.size(); ++i) {
@@ -348,7 +404,7 @@ int ZipArchive::extract(const QString &archive, const QStringList *entries, cons
                                 .arg(name, shown(archive), shown(dest)),
                             archive, name);
         } else {
-            writeEntry(za.get(), zip_uint64_t(i), archive, name, dest);
+            writeEntry(za.get(), zip_uint64_t(i), archive, name, dest, sizes.at(i));
         }
         ++extracted;
     }

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -46,9 +47,23 @@ public:
     // the same archive before giving up with an error.
     explicit ZipArchive(int lockWaitMs = 30000);
 
-    // Adds each file under its bare name, replacing an entry of that name;
-    // creates the archive when missing. The archive's folder must exist.
-    void add(const QString &archive, const QStringList &files);
+    // Extraction refuses, before writing anything, an archive whose entries
+    // to extract would expand to more than this many bytes in all (a day's
+    // downloads are far smaller; a "zip bomb" is not), and stops an entry
+    // that expands past its stated size.
+    static constexpr qint64 DefaultExtractLimit = qint64(1) << 30; // 1 GiB
+    void setExtractLimit(qint64 bytes) { extractLimit_ = bytes; }
+    qint64 extractLimit() const { return extractLimit_; }
+
+    // Adds each file under its bare name; creates the archive when missing.
+    // The archive's folder must exist. An entry is never replaced: a file
+    // whose name the archive already holds (letter case ignored) is added as
+    // "NAME~2.EXT", "NAME~3.EXT" and so on. Returns the entry name each file
+    // was added under, in the order of files.
+    QStringList add(const QString &archive, const QStringList &files);
+    // The entry name add gives a file called fileName when the archive holds
+    // the entries taken (compared with letter case ignored).
+    static QString freeEntryName(const QString &fileName, const QSet<QString> &takenLower);
     // Deletes the listed entries; names not in the archive are skipped.
     // Returns how many entries went. Deleting the last entry removes the file.
     int remove(const QString &archive, const QStringList &entries);
@@ -73,6 +88,7 @@ private:
     int extract(const QString &archive, const QStringList *entries, const QString &folder);
 
     int lockWaitMs_;
+    qint64 extractLimit_ = DefaultExtractLimit;
 };
 
 } // namespace al3

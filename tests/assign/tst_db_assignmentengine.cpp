@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("letter case ignored") << "ho-5544"
                                              << ""
                                              << "HO-5544-01";
-        QTest::newRow("like wildcards in the number act as wildcards") << "55_4-0"
+        QTest::newRow("like wildcards in the number act as wildcards") << "O-55_4-0"
                                                                        << ""
                                                                        << "HO-5544-01";
         QTest::newRow("number spanning the whole policyno") << "HO-5544-01"
@@ -143,6 +143,22 @@ private slots:
         QTest::newRow("no match") << "424242"
                                   << "XX-1"
                                   << "";
+        // Fewer than five letters and digits: never found inside another number.
+        QTest::newRow("short number not inside another") << "12"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("four significant characters") << "5-5-1-2"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("short number equal to a policyno") << " ab12 "
+                                                          << ""
+                                                          << "AB12";
+        QTest::newRow("five significant characters") << "55120"
+                                                     << ""
+                                                     << "HO 5512038";
+        QTest::newRow("no period end comes last") << "40506"
+                                                  << ""
+                                                  << "dated 40506";
     }
     void findHostPolicy()
     {
@@ -158,6 +174,10 @@ private slots:
         addPolicy(c, 54, QStringLiteral("new 778899"), QString(), QDate(2026, 1, 1));
         addPolicy(c, 55, QStringLiteral("HO-5544-01"));
         addPolicy(c, 56, QStringLiteral("   "), QStringLiteral(""));
+        addPolicy(c, 57, QStringLiteral("HO 5512038"));
+        addPolicy(c, 58, QStringLiteral("AB12"));
+        addPolicy(c, 59, QStringLiteral("dated 40506"), QString(), QDate(2020, 1, 1));
+        addPolicy(c, 60, QStringLiteral("undated 40506"), QString(), QDate());
 
         Query q(c);
         const HostPolicyMatch match = al3::findHostPolicy(q, number, masked);

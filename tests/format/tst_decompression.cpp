@@ -158,6 +158,11 @@ void TestDecompression::normalisesText_data()
         << QByteArray("5RMK012AB" + m + "03?") << QByteArray("5RMK012AB   \r\n");
     QTest::newRow("8-bit bytes kept as they are")
         << QByteArray("5RMK010\xe9\xfc\xa0\r\n") << QByteArray("5RMK010\xe9\xfc\xa0\r\n");
+    QTest::newRow("NUL bytes become blanks")
+        << QByteArray("5RMK010a\0b\r\n5RMK008\0\0", 20) << QByteArray("5RMK010a b\r\n5RMK008 \r\n");
+    QTest::newRow("lone CR at the end") << QByteArray("5RMK009ab\r") << QByteArray("5RMK009ab\r\n");
+    QTest::newRow("a lone CR is the whole file") << QByteArray("\r") << QByteArray();
+    QTest::newRow("CR LF CR at the end") << QByteArray("5RMK009ab\r\n\r") << QByteArray("5RMK009ab\r\n");
 }
 
 void TestDecompression::normalisesText()
@@ -180,6 +185,8 @@ void TestDecompression::rejectsBadRecords_data()
                                          << "0Z8";
     QTest::newRow("zero length") << QByteArray("5AAA008x5BBB000yyyyy") << 2 << "5BBB"
                                  << "000";
+    QTest::newRow("length shorter than code and length") << QByteArray("5AAA008x5BBB002yy") << 2 << "5BBB"
+                                                         << "002";
     QTest::newRow("negative length") << QByteArray("5AAA-01x") << 1 << "5AAA"
                                      << "-01";
     QTest::newRow("tail too short for a length") << QByteArray("5AAA008x5B") << 2 << "5B"
@@ -357,6 +364,11 @@ void TestDecompression::splitsIntoAKeptList()
     QCOMPARE(lines, splitDownloadLines(long8bit));
     QCOMPARE(lines.at(0), QString::fromLatin1(long8bit.left(long8bit.indexOf('\r'))));
     QCOMPARE(lines.size(), 3);
+
+    // A CR that ends the text ends the last line; no line past the end.
+    QCOMPARE(splitDownloadLines("5AB\r"), QStringList({QStringLiteral("5AB")}));
+    QCOMPARE(splitDownloadLines("\r"), QStringList({QString()}));
+    QCOMPARE(splitDownloadLines("5AB\r\n5C\r"), QStringList({QStringLiteral("5AB"), QStringLiteral("5C")}));
 }
 
 QTEST_GUILESS_MAIN(TestDecompression)

@@ -2,6 +2,7 @@
 #include "TestInstallation.h"
 #include "store/Database.h"
 #include "store/IniFile.h"
+#include "store/NetworkFolder.h"
 
 #include <QtTest>
 #include <optional>
@@ -102,6 +103,56 @@ private slots:
             QCOMPARE(e->message(), QStringLiteral("Sorry, No access to KAV3 at this time."));
         }
         QVERIFY(prompt.all().isEmpty()); // the caller shows the message, not the data module
+    }
+    // A Data.INI that is no plain text is reported as such, never read as
+    // settings (whose data path would then be garbage).
+    void unreadableDataIniIsADataIniProblem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("UTF-16 with byte order mark") << QByteArray("\xFF\xFE[\0S\0E\0R\0V\0E\0R\0]\0", 18) << "UTF-16";
+        QTest::newRow("UTF-16 without byte order mark") << QByteArray("[\0S\0]\0", 6) << "UTF-16";
+        QTest::newRow("binary garbage") << QByteArray("PK\x03\x04\x14\x00garbage", 14) << "\\x03";
+    }
+    void unreadableDataIniIsADataIniProblem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        const QString program = root.filePath("Program");
+        QDir().mkpath(program);
+        QFile ini(program + "/Data.INI");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(bytes);
+        ini.close();
+        test::RecordingPrompt prompt;
+        Database dbs(prompt);
+        const auto e = refuse(dbs, program);
+        QVERIFY(e);
+        QCOMPARE(e->reason(), Database::Error::Reason::NoDataIni);
+        QVERIFY2(e->message().startsWith("Data.INI cannot be read: "), qPrintable(e->message()));
+        QVERIFY2(e->message().contains(reason), qPrintable(e->message()));
+    }
+    void dataIniText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nX=\xC3\xA9") << "[A]\r\nX=\u00e9";
+        QTest::newRow("Windows code page") << QByteArray("[A]\nX=C:\\Caf\xE9\x1A") << "[A]\nX=C:\\Caf\u00e9\x1a";
+    }
+    void dataIniText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QString problem;
+        QCOMPARE(IniFile::textOf(bytes, &problem), text);
+        QVERIFY(problem.isEmpty());
+    }
+    void aLocalFolderIsNoNetworkFolder()
+    {
+        QTemporaryDir folder;
+        QCOMPARE(networkFileSystemOf(folder.path()), QString());
+        QCOMPARE(networkFileSystemOf(folder.filePath(QStringLiteral("not/made/yet"))), QString());
     }
     void connectionFailureNamesTheServerType()
     {

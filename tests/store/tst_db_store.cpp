@@ -44,7 +44,7 @@ private slots:
     {
         test::TestDatabase db;
         Query q(db.connection());
-        QCOMPARE(int(schema().size()), 16);
+        QCOMPARE(int(schema().size()), 17);
         for (const auto &t : schema()) {
             q.open(QStringLiteral("select * from %1 where 1=0").arg(t.sqlName()));
             const QSqlRecord r = q.record();
@@ -81,6 +81,69 @@ private slots:
         q.open("select transaction_id from al3data\\al3transactions where transaction_id = -5");
         QVERIFY(q.eof());
         QCOMPARE(fetchInsuredAddressLine(q, 1), QString());
+    }
+
+    // The program's own numbers are unique: a counter fault shows at once.
+    void ownKeysAreUnique()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const QStringList inserts{
+            QStringLiteral("insert into al3data\\al3transactions (transaction_id) values (7)"),
+            QStringLiteral("insert into al3data\\al3groups (group_id, transaction_id) values (7, 1)"),
+            QStringLiteral("insert into al3data\\al3sessions (session_id) values (7)"),
+        };
+        for (const QString &insert : inserts) {
+            c.execute(insert);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, c.execute(insert));
+        }
+    }
+
+    // Savepoints inside an open transaction: an inner rollback undoes only
+    // its own work, an outer rollback everything.
+    void nestedTransactionsAreSavepoints()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        {
+            Transaction outer(c);
+            c.execute(QStringLiteral("insert into al3data\\al3sessions (session_id) values (1)"));
+            {
+                Transaction kept(c);
+                c.execute(QStringLiteral("insert into al3data\\al3sessions (session_id) values (2)"));
+                kept.commit();
+            }
+            {
+                Transaction dropped(c);
+                c.execute(QStringLiteral("insert into al3data\\al3sessions (session_id) values (3)"));
+            }
+            QCOMPARE(c.transactionDepth(), 1);
+            QCOMPARE(c.scalar(QStringLiteral("select count(*) from al3data\\al3sessions")).toInt(), 2);
+            outer.commit();
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(c.scalar(QStringLiteral("select count(*) from al3data\\al3sessions")).toInt(), 2);
+        {
+            Transaction outer(c);
+            Transaction inner(c);
+            c.execute(QStringLiteral("insert into al3data\\al3sessions (session_id) values (4)"));
+            inner.commit();
+        }
+        QCOMPARE(c.scalar(QStringLiteral("select count(*) from al3data\\al3sessions")).toInt(), 2);
+    }
+
+    // The server is told how quoted values are written, whatever its own setting.
+    void serverReadsStandardStrings()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        if (c.engine() != Engine::Postgres)
+            QSKIP("a server setting");
+        QCOMPARE(c.scalar(QStringLiteral("show standard_conforming_strings")).toString(), QStringLiteral("on"));
+        c.execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) values (%1, 'x')")
+                      .arg(quoteSql(QStringLiteral("C:\\downloads\\"))));
+        QCOMPARE(c.scalar(QStringLiteral("select path from al3data\\al3paths")).toString(),
+                 QStringLiteral("C:\\downloads\\"));
     }
 
     void nextCounterCountsUnderTheLock()

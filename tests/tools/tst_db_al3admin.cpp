@@ -125,6 +125,7 @@ private slots:
     void initDbTwiceChangesNothing();
     void initDbRefusesAPartlyMadeDatabase();
     void initDbDemo();
+    void initDbExistingBesideAgencyTables();
     void loadDictionary();
     void loadDictionaryWithBadLinesLoadsNothing();
     void usageErrors_data();
@@ -142,10 +143,10 @@ void TestAl3Admin::initDbCreatesEveryTable()
     EmptyDatabase db;
     const Run run = al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY(run.out.contains(QStringLiteral("Created 16 tables")));
+    QVERIFY(run.out.contains(QStringLiteral("Created 17 tables")));
 
     auto c = db.open();
-    QCOMPARE(schema().size(), size_t(16));
+    QCOMPARE(schema().size(), size_t(17));
     for (const TableDef &table : schema()) {
         QSet<QString> expected;
         for (const ColumnDef &column : table.columns)
@@ -171,7 +172,7 @@ void TestAl3Admin::initDbTwiceChangesNothing()
     const Run again =
         al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path(), QStringLiteral("--demo")});
     QCOMPARE(again.exitCode, 1);
-    QVERIFY2(again.err.contains(QStringLiteral("already has its tables")) &&
+    QVERIFY2(again.err.contains(QStringLiteral("already has tables")) &&
                  again.err.contains(QStringLiteral("nothing was changed")),
              qPrintable(again.err));
     QVERIFY(!again.out.contains(QStringLiteral("Created")));
@@ -230,6 +231,69 @@ void TestAl3Admin::initDbDemo()
     QVERIFY(count(*c, QStringLiteral("select count(*) from cinfo")) > 5);
     QVERIFY(count(*c, QStringLiteral("select count(*) from cpolicy where al3id is not null")) > 5);
     QCOMPARE(count(*c, QStringLiteral("select id from data")), count(*c, QStringLiteral("select max(id) from cinfo")));
+}
+
+// An agency's database holds the host tables and their rows, but none of the
+// program's own structures: the program names the command, which adds them
+// without changing a host row, and can be run again.
+void TestAl3Admin::initDbExistingBesideAgencyTables()
+{
+    EmptyDatabase db;
+    QCOMPARE(al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()}).exitCode, 0);
+    {
+        auto c = db.open();
+        c->execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) values (3, 'HO 5512038', null)"));
+        c->execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) values (4, 'AU-778899', 'X1')"));
+        c->execute(QStringLiteral("update data set id = 41"));
+        if (c->engine() == Engine::Postgres) {
+            c->execute(QStringLiteral("drop schema al3data cascade"));
+        } else {
+            c->execute(QStringLiteral("drop table main.cpolicy_policyno_fts"));
+            c->execute(QStringLiteral("drop trigger cpolicy_policyno_fts_insert"));
+        }
+    }
+    if (db.engine() == Engine::Sqlite) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(db.path() + QStringLiteral("/al3data/al3data.sqlite") + QLatin1String(suffix));
+        QFile own(db.path() + QStringLiteral("/al3data/al3data.sqlite"));
+        QVERIFY(own.open(QIODevice::WriteOnly)); // an empty file, as a first start leaves it
+    }
+
+    const QString download =
+        QDir(QStringLiteral(AL3_TESTS_DIR)).filePath(QStringLiteral("import/fixtures/transfer/one-policy.al3"));
+    QTemporaryDir work;
+    const QString file = work.filePath(QStringLiteral("one.al3"));
+    QVERIFY(QFile::copy(download, file));
+    const Run refused = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("al3admin init-db --existing")), qPrintable(refused.err));
+
+    const Run first =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY2(first.out.contains(QStringLiteral("no agency row was changed")), qPrintable(first.out));
+    const Run second =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    QVERIFY2(second.out.contains(QStringLiteral("nothing was missing")), qPrintable(second.out));
+
+    auto c = db.open();
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from cpolicy")), 2);
+    QCOMPARE(count(*c, QStringLiteral("select id from data")), 41);
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3settings")), 1);
+    // The policies already there are found by the search structures, once each.
+    const QString candidates = policynoContainsCandidates(c->engine(), QStringLiteral("12038"));
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from (%1) x").arg(candidates)), 1);
+    c->execute(QStringLiteral("insert into cpolicy (groupid, policyno) values (5, 'NEW-512038')"));
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from (%1) x").arg(candidates)), 2);
+
+    const Run imported = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    // The same content again is named and skipped, not stored twice.
+    const Run again = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QVERIFY2(again.out.contains(QStringLiteral("skipped, already imported in session 1")), qPrintable(again.out));
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
 }
 
 void TestAl3Admin::loadDictionary()

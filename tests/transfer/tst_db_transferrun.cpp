@@ -2,14 +2,18 @@
 #include "TestDatabase.h"
 #include "TestInstallation.h"
 #include "base/ProgressSink.h"
+#include "format/AL3RecordBuilder.h"
 #include "store/Query.h"
 #include "transfer/DirectoryControl.h"
+#include "transfer/ImportedFiles.h"
 #include "transfer/TransferRun.h"
 #include "transfer/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -19,6 +23,32 @@ namespace {
 
 const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
 const QString Grey = QStringLiteral("bgcolor=\"#E8E8E8\"");
+
+QByteArray transactionHeader(const QByteArray &date)
+{
+    return AL3RecordBuilder("2TRG", 212, "001", ' ')
+        .text(25, 1, "P")
+        .text(26, 5, "AUTOP")
+        .text(197, 8, date)
+        .text(205, 8, date)
+        .record();
+}
+
+QByteArray remark(const QByteArray &text)
+{
+    return AL3RecordBuilder("5RMK", 90, "001", ' ').header('F', 1, 1).text(31, 60, text).record();
+}
+
+// Two good transactions, then one whose header has no dates: the import
+// stops at its fifth record.
+QByteArray failsAtTheLastTransaction()
+{
+    QByteArray out;
+    for (const QByteArray &r : {transactionHeader("20240501"), remark("FIRST"), transactionHeader("20240502"),
+                                remark("SECOND"), transactionHeader(""), remark("THIRD")})
+        out += r + "\r\n";
+    return out;
+}
 
 // Keeps every label the run shows; onLabel lets a test act in the middle of a run.
 class RecordingProgress : public NullProgress {
@@ -43,6 +73,16 @@ struct Installation {
     RecordingProgress progress;
     TransferRun run{db.connection(), zip, prompt, progress};
 
+    // Writes a file of that content into the folder (relative to the root).
+    QString write(const QString &folder, const QString &name, const QByteArray &content)
+    {
+        QDir(root.root()).mkpath(folder);
+        const QString target = path(folder + QLatin1Char('/') + name);
+        QFile f(target);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        return target;
+    }
     Installation()
     {
         run.setBackupPath(path(QStringLiteral("download/backup")));
@@ -315,6 +355,184 @@ private slots:
         QVERIFY(rows[5].contains(QStringLiteral("b.al3")) && rows[5].contains(Grey)); // each run starts grey
         QVERIFY(rows[6].contains(
             QStringLiteral("Assigned automatically: 1</td><td></td><td><b>Unassigned:</b></td><td>1<")));
+    }
+
+    // A carrier reusing a name the same day: both copies as delivered stay in
+    // the archive, and each session names the entry that holds its file.
+    void sameNamedFilesKeepTheirOwnArchiveEntries()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome first = in.run.transfer();
+        QVERIFY2(!first.failed(), qPrintable(first.error));
+        in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("DL00001"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY2(!second.failed(), qPrintable(second.error));
+        QCOMPARE(in.archived(), (QStringList{QStringLiteral("DL00001"), QStringLiteral("DL00001~2")}));
+        QCOMPARE(in.sessionFiles(first.sessionId), QStringLiteral("DL00001\r"));
+        QCOMPARE(in.sessionFiles(second.sessionId), QStringLiteral("DL00001~2\r"));
+    }
+
+    // A file that fails part-way stores none of its rows, however often it is
+    // tried again: no duplicates of its first transactions, no half transactions.
+    void aFileFailingPartWayStoresNothing()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString bad =
+            in.write(QStringLiteral("download"), QStringLiteral("bad.al3"), failsAtTheLastTransaction());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            in.run.initializeFileListFromPaths();
+            const TransferOutcome outcome = in.run.transfer();
+            QVERIFY(outcome.failed());
+            QCOMPARE(outcome.failedFile, bad);
+            QVERIFY2(outcome.error.contains(QStringLiteral("record 5")), qPrintable(outcome.error));
+            QVERIFY(QFile::exists(bad));
+        }
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 0);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3groups")), 0);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3files")), 0);
+        QCOMPARE(in.count(QStringLiteral("select transaction_id + group_id from al3data\\al3settings")), 0);
+        QVERIFY(!in.db.connection().inTransaction());
+    }
+
+    // The same content delivered again (a repeated download, or a file left
+    // behind after its import committed) is archived and removed, not stored
+    // again; once its session is rolled back, it imports again.
+    void contentImportedBeforeIsNotImportedAgain()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome first = in.run.transfer();
+        QVERIFY2(!first.failed(), qPrintable(first.error));
+        QCOMPARE(first.transactions, 2);
+
+        const QString again =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("again.al3"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome second = in.run.transfer();
+        QVERIFY2(!second.failed(), qPrintable(second.error));
+        QCOMPARE(second.alreadyImported, QStringList{again});
+        QCOMPARE(second.transactions, 0);
+        QCOMPARE(second.filesTransferred, 1);
+        QVERIFY(!QFile::exists(again));
+        QVERIFY(in.archived().contains(QStringLiteral("again.al3")));
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
+        QVERIFY(in.run.summaryRows().join(QString()).contains(
+            QStringLiteral("its content was imported in session %1").arg(first.sessionId)));
+
+        in.db.connection().execute(
+            QStringLiteral("delete from al3data\\al3sessions where session_id=%1").arg(first.sessionId));
+        in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("third.al3"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome third = in.run.transfer();
+        QVERIFY2(!third.failed(), qPrintable(third.error));
+        QCOMPARE(third.transactions, 2);
+        QVERIFY(third.alreadyImported.isEmpty());
+    }
+
+    // A file another workstation holds is passed over and named, not failed.
+    void aFileClaimedElsewhereIsPassedOver()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString a =
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        const QString b =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
+        auto other = in.db.openAnother();
+        ImportedFiles otherRecord(*other);
+        const FileClaim held = otherRecord.claim(a);
+        QCOMPARE(held.state, FileClaim::State::Claimed);
+
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome outcome = in.run.transfer();
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QCOMPARE(outcome.takenElsewhere, QStringList{a});
+        QCOMPARE(outcome.transactions, 2);
+        QVERIFY(QFile::exists(a));
+        QVERIFY(!QFile::exists(b));
+        QVERIFY(in.run.summaryRows().join(QString()).contains(QStringLiteral("transferred by another workstation")));
+        QVERIFY(in.prompt.errors.isEmpty());
+
+        otherRecord.release(held);
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome later = in.run.transfer();
+        QCOMPARE(later.transactions, 1);
+        QVERIFY(!QFile::exists(a));
+    }
+
+    // A NUL byte in a field is stored as a blank on both engines, instead of
+    // failing the file on one of them.
+    void aNulByteIsStoredAsABlank()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        QFile fixture(Fixtures + QStringLiteral("one-policy.al3"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray content = fixture.readAll();
+        const qsizetype insured = content.indexOf("5BIS");
+        QVERIFY(insured > 0);
+        content[insured + 45] = '\0';
+        in.write(QStringLiteral("download"), QStringLiteral("nul.al3"), content);
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome outcome = in.run.transfer();
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QCOMPARE(outcome.transactions, 1);
+        Query q(in.db.connection());
+        q.open(QStringLiteral("select al3_line from al3data\\al3groups where \"group\"='5BIS'"));
+        QVERIFY(!q.eof());
+        QVERIFY(!q.text(QStringLiteral("al3_line")).contains(QChar(0)));
+    }
+
+    // Files with nothing in them are said to hold no transactions.
+    void filesWithoutTransactionsAreReported()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        in.write(QStringLiteral("download"), QStringLiteral("empty.al3"), QByteArray());
+        in.write(QStringLiteral("download"), QStringLiteral("zeros.al3"), QByteArray(512, '\0'));
+        in.write(QStringLiteral("download"), QStringLiteral("blank.al3"), QByteArray("   \r\n\t \r\n \x1A"));
+        in.write(QStringLiteral("download"), QStringLiteral("lone-cr.al3"), QByteArray("\r"));
+        in.run.initializeFileListFromPaths();
+        const TransferOutcome outcome = in.run.transfer();
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QCOMPARE(outcome.withoutTransactions.size(), 4);
+        QCOMPARE(in.prompt.warnings.size(), 4);
+        for (const QString &warning : in.prompt.warnings)
+            QVERIFY2(warning.contains(QStringLiteral("holds no transactions")), qPrintable(warning));
+        QCOMPARE(in.archived().size(), 4);
+        QCOMPARE(QDir(in.path(QStringLiteral("download"))).entryList(QDir::Files), QStringList());
+    }
+
+    // A file that stays after its import (a folder without the right to
+    // delete) is reported, and the next run does not store it again.
+    void aFileThatCannotBeDeletedIsNotImportedTwice()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser deletes files from read-only folders");
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const QString a =
+            in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("download"), QStringLiteral("a.al3"));
+        QFile::setPermissions(in.path(QStringLiteral("download")),
+                              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        for (int run = 0; run < 2; ++run) {
+            in.run.initializeFileListFromPaths();
+            const TransferOutcome outcome = in.run.transfer();
+            QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+            QVERIFY(QFile::exists(a));
+        }
+        QFile::setPermissions(in.path(QStringLiteral("download")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
+        QCOMPARE(in.prompt.warnings.size(), 2);
+        QVERIFY(in.prompt.warnings.at(0).contains(QStringLiteral("could not be deleted")));
     }
 
     void theFileListFollowsDirectoryRights_data()

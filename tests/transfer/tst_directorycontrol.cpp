@@ -5,7 +5,9 @@
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace dc = al3::DirectoryControl;
@@ -30,6 +32,7 @@ private slots:
     void listFiles_data();
     void listFiles();
     void listMissingFolderFails();
+    void namesThatAreNoTextAreReported();
     void matchesPattern_data();
     void matchesPattern();
 
@@ -78,6 +81,26 @@ void TestDirectoryControl::listFiles()
     for (const QString &name : names)
         expected << path(QStringLiteral("dl/") + name);
     QCOMPARE(dc::listFiles(path(given)), expected);
+}
+
+void TestDirectoryControl::namesThatAreNoTextAreReported()
+{
+#ifdef Q_OS_UNIX
+    if (QFile::encodeName(QStringLiteral("\u00e9")) != QByteArray("\xC3\xA9"))
+        QSKIP("file names are not UTF-8 here");
+    // A name in an old 8-bit code page: no UTF-8 text names it.
+    const QByteArray raw = QFile::encodeName(path(QStringLiteral("dl/"))) + "caf\xE9.al3";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QStringList unusable;
+    QCOMPARE(dc::listFiles(path(QStringLiteral("dl/*.al3")), &unusable),
+             QStringList({path(QStringLiteral("dl/A.AL3")), path(QStringLiteral("dl/b.al3"))}));
+    QCOMPARE(unusable, QStringList{path(QStringLiteral("dl/caf\uFFFD.al3"))});
+    unusable.clear();
+    dc::listFiles(path(QStringLiteral("dl/*.txt")), &unusable);
+    QVERIFY(unusable.isEmpty());
+#endif
 }
 
 void TestDirectoryControl::listMissingFolderFails()

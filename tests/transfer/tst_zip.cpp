@@ -65,7 +65,7 @@ private slots:
     void dailyArchiveName();
 
     void addCreatesArchiveWithBareNames();
-    void addSameNameReplacesEntry();
+    void sameNameGetsDistinctEntry();
     void failedAddLeavesArchiveIntact_data();
     void failedAddLeavesArchiveIntact();
     void addToMissingFolderFails();
@@ -81,6 +81,7 @@ private slots:
     void safeRelativePath();
     void hostileArchiveExtractsNothing_data();
     void hostileArchiveExtractsNothing();
+    void expansionPastTheLimitExtractsNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp_;
@@ -131,16 +132,28 @@ void TestZip::addCreatesArchiveWithBareNames()
     QVERIFY(filesUnder(path(QStringLiteral("backup"))) == QStringList({"8_2_2007.zip"})); // no lock or temp left
 }
 
-void TestZip::addSameNameReplacesEntry()
+void TestZip::sameNameGetsDistinctEntry()
 {
+    // Carriers reuse names every day: no copy as delivered may be lost.
     const QString archive = path(QStringLiteral("backup/day.zip"));
     ZipArchive zip;
-    zip.add(archive,
-            {writeFile(path(QStringLiteral("in/X.DAT")), "old"), writeFile(path(QStringLiteral("in/Y.DAT")), "y")});
-    zip.add(archive, {writeFile(path(QStringLiteral("in/other/X.DAT")), "new")});
-    QCOMPARE(zip.count(archive), 2);
-    QCOMPARE(zip.extractAll(archive, path(QStringLiteral("out"))), 2);
-    QCOMPARE(readFile(path(QStringLiteral("out/X.DAT"))), QByteArray("new"));
+    QCOMPARE(zip.add(archive, {writeFile(path(QStringLiteral("in/X.DAT")), "old"),
+                               writeFile(path(QStringLiteral("in/Y.DAT")), "y")}),
+             QStringList({"X.DAT", "Y.DAT"}));
+    QCOMPARE(zip.add(archive, {writeFile(path(QStringLiteral("in/other/X.DAT")), "new")}), QStringList({"X~2.DAT"}));
+    // Letter case is ignored (the names land in one folder on extraction), and
+    // two files of one name in one call differ too.
+    QCOMPARE(zip.add(archive, {writeFile(path(QStringLiteral("in/x.dat")), "third"),
+                               writeFile(path(QStringLiteral("in/other/x.dat")), "fourth")}),
+             QStringList({"x~3.dat", "x~4.dat"}));
+    QCOMPARE(zip.add(archive, {writeFile(path(QStringLiteral("in/DL00001")), "a")}), QStringList({"DL00001"}));
+    QCOMPARE(zip.add(archive, {writeFile(path(QStringLiteral("in/other/DL00001")), "b")}), QStringList({"DL00001~2"}));
+    QCOMPARE(zip.count(archive), 7);
+    QCOMPARE(zip.extractAll(archive, path(QStringLiteral("out"))), 7);
+    QCOMPARE(readFile(path(QStringLiteral("out/X.DAT"))), QByteArray("old"));
+    QCOMPARE(readFile(path(QStringLiteral("out/X~2.DAT"))), QByteArray("new"));
+    QCOMPARE(readFile(path(QStringLiteral("out/x~4.dat"))), QByteArray("fourth"));
+    QCOMPARE(readFile(path(QStringLiteral("out/DL00001~2"))), QByteArray("b"));
 }
 
 void TestZip::failedAddLeavesArchiveIntact_data()
@@ -375,6 +388,25 @@ void TestZip::hostileArchiveExtractsNothing()
     }
     QCOMPARE(filesUnder(tmp_->path()), QStringList({"backup/hostile.zip"}));
     QCOMPARE(zip.count(archive), 4); // counting and naming still work
+}
+
+void TestZip::expansionPastTheLimitExtractsNothing()
+{
+    // A few KB that expand to 3 MB, beside a small entry: with a 2 MB limit the
+    // whole extraction is refused, also of the small entry; one entry alone fits.
+    const QString archive = path(QStringLiteral("backup/bomb.zip"));
+    makeArchive(archive, {{QStringLiteral("small.dat"), QByteArray("x")},
+                          {QStringLiteral("big1.dat"), QByteArray(1536 * 1024, '\0')},
+                          {QStringLiteral("big2.dat"), QByteArray(1536 * 1024, '\0')}});
+    QVERIFY(QFileInfo(archive).size() < 64 * 1024);
+    ZipArchive zip;
+    zip.setExtractLimit(2 * 1024 * 1024);
+    QVERIFY_THROWS_EXCEPTION(ZipArchive::Error, zip.extractAll(archive, path(QStringLiteral("out"))));
+    QVERIFY(filesUnder(path(QStringLiteral("out"))).isEmpty());
+    QCOMPARE(
+        zip.extract(archive, {QStringLiteral("small.dat"), QStringLiteral("big2.dat")}, path(QStringLiteral("out"))),
+        2);
+    QCOMPARE(QFileInfo(path(QStringLiteral("out/big2.dat"))).size(), 1536 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestZip)

@@ -364,7 +364,7 @@ private slots:
         ini.close();
         test::RecordingPrompt prompt;
         Database dbs(prompt);
-        dbs.dataModuleCreate(root.path() + QStringLiteral("/Program"));
+        dbs.dataModuleCreate(root.path() + QStringLiteral("/Program")); // throws when it cannot start
         ZipArchive zip;
         MainWindow window(dbs, zip, prompt);
         const QStringList names{"actCompanyCodes", "actLineCodes", "actDownloadPaths", "actUsersRights"};
