@@ -13,7 +13,8 @@ int main(int argc, char *argv[])
         return runImportBench(args);
     if (command == QLatin1String("assign"))
         return runAssignBench(args);
-    QTextStream(stderr) << "usage: al3bench import [--data <URI>] [--transactions N] [--per-file M] [--rounds R]\n"
-                           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
+    QTextStream(stderr)
+        << "usage: al3bench import [--data <URI>] [--compare-engines] [--transactions N] [--per-file M] [--rounds R]\n"
+           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n";
     return 2;
 }
