@@ -14,6 +14,7 @@
 #include "base/Prompt.h"
 #include "store/Database.h"
 #include "store/DatabaseError.h"
+#include "transfer/RunAndWait.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
 #include "ui/LoginDialog.h"
@@ -152,8 +153,15 @@ int main(int argc, char *argv[])
 
     ZipArchive zip;
     Database dbs(prompt);
-    if (dbs.dataModuleCreate(QCoreApplication::applicationDirPath()) != Database::CreateResult::Ready)
+    try {
+        dbs.dataModuleCreate(QCoreApplication::applicationDirPath());
+    } catch (const Database::Error &e) {
+        if (e.reason() == Database::Error::Reason::LockedOut)
+            prompt.inform(e.message());
+        else
+            prompt.error(e.message());
         return 1;
+    }
     MainWindow frmMain(dbs, zip, prompt);
 
     Connection &connection = dbs.cntAl3();
@@ -202,8 +210,13 @@ int main(int argc, char *argv[])
         }
 
         const DownloadSettings download = readDownloadSettings(connection);
-        if (download.autoDownload)
-            ivansDownloadCall(download.ivansPath, prompt);
+        if (download.autoDownload) {
+            try {
+                ivansDownloadCall(download.ivansPath);
+            } catch (const RunError &e) {
+                prompt.warn(e.message()); // the program goes on without the download
+            }
+        }
     } catch (const DatabaseError &e) {
         prompt.error(e.message());
         return 1;

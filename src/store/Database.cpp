@@ -1,6 +1,5 @@
 #include "store/Database.h"
 
-#include "base/Prompt.h"
 #include "store/DatabaseError.h"
 #include "store/IniFile.h"
 
@@ -112,6 +111,8 @@ DataSettings readDataSettings(const QString &programFolder, const QString &iniTe
     return s;
 }
 
+Database::Error::Error(Reason reason, const QString &message) : al3::Error(message), reason_(reason) {}
+
 Database::Database(Prompt &prompt) : prompt_(prompt) {}
 
 Database::~Database()
@@ -119,50 +120,39 @@ Database::~Database()
     dataModuleDestroy();
 }
 
-bool Database::openINI(const QString &programFolder)
+void Database::openINI(const QString &folder)
 {
-    const QString folder = withTrailingSeparator(QFileInfo(programFolder).absoluteFilePath());
-    if (QFileInfo::exists(folder + QStringLiteral("Data/Lock.Out"))) {
-        prompt_.inform(QStringLiteral("Sorry, No access to KAV3 at this time."));
-        return false;
-    }
     const QString iniPath = folder + QStringLiteral("Data.INI");
-    if (!QFileInfo::exists(iniPath)) {
-        prompt_.error(QStringLiteral("Data.INI file was not found.: ") + CR + QStringLiteral("Path:") + folder + CR +
-                      QStringLiteral("KAV3 will not loaded."));
-        return false;
-    }
+    if (!QFileInfo::exists(iniPath))
+        throw Error(Error::Reason::NoDataIni, QStringLiteral("Data.INI file was not found.: ") + CR +
+                                                  QStringLiteral("Path:") + folder + CR +
+                                                  QStringLiteral("KAV3 will not loaded."));
     QFile f(iniPath);
     const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     settings_ = readDataSettings(folder, text);
-    return true;
 }
 
-Database::CreateResult Database::dataModuleCreate(const QString &programFolder)
+void Database::dataModuleCreate(const QString &programFolder)
 {
     const QString folder = withTrailingSeparator(QFileInfo(programFolder).absoluteFilePath());
-    if (QFileInfo::exists(folder + QStringLiteral("Data/Lock.Out"))) {
-        openINI(programFolder);
-        return CreateResult::LockedOut;
-    }
-    if (!openINI(programFolder))
-        return CreateResult::NoDataIni;
+    if (QFileInfo::exists(folder + QStringLiteral("Data/Lock.Out")))
+        throw Error(Error::Reason::LockedOut, QStringLiteral("Sorry, No access to KAV3 at this time."));
+    openINI(folder);
     for (const QString &path : {settings_.downloadPath, settings_.backupPath, settings_.restorePath}) {
         if (!QFileInfo::exists(path))
             QDir().mkdir(path); // one level only; a missing parent is skipped silently
     }
-    if (!connected() && !connectToData(settings_.dataPath))
-        return CreateResult::NotConnected;
+    if (!connected())
+        connectToData(settings_.dataPath);
     try {
         openTables();
     } catch (const DatabaseError &e) {
-        prompt_.error(QStringLiteral("Error opening the database tables.") + CR + e.engineText());
-        return CreateResult::NotConnected;
+        throw Error(Error::Reason::NotConnected,
+                    QStringLiteral("Error opening the database tables.") + CR + e.engineText());
     }
-    return CreateResult::Ready;
 }
 
-bool Database::connectToData(const QString &path)
+void Database::connectToData(const QString &path)
 {
     dataModuleDestroy();
     try {
@@ -170,16 +160,17 @@ bool Database::connectToData(const QString &path)
             (settings_.serverTypes & ~unsigned(RemoteServer | LocalServer | InternetServer)) != 0)
             throw DatabaseError(QStringLiteral("The server type is not supported."));
         connection_ = Connection::open(path, engineFor(settings_.serverTypes), settings_.compressionMode);
-        return true;
     } catch (const DatabaseError &e) {
         // The path is shown as written; a PostgreSQL path never carries a password (it is refused).
-        prompt_.error(QStringLiteral("Error with connection to server.") + CR + QStringLiteral("Server Type: ") +
-                      serverTypeName(settings_.serverTypes) + CR + QStringLiteral("Path: ") + path + CR +
-                      e.engineText());
-        return false;
+        throw Error(Error::Reason::NotConnected, QStringLiteral("Error with connection to server.") + CR +
+                                                     QStringLiteral("Server Type: ") +
+                                                     serverTypeName(settings_.serverTypes) + CR +
+                                                     QStringLiteral("Path: ") + path + CR + e.engineText());
     }
 }
 
+// Opening a live table reads none of its rows: they are read a page at a
+// time when a window asks, so start-up costs the same for any agency.
 void Database::openTables()
 {
     Connection &c = *connection_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "store/Connection.h"
 #include "store/LiveTable.h"
 
@@ -44,7 +45,17 @@ DataSettings readDataSettings(const QString &programFolder, const QString &iniTe
 // the folders and the logged-in user.
 class Database {
 public:
-    enum class CreateResult { Ready, LockedOut, NoDataIni, NotConnected };
+    // Why the program cannot start, with the message to show: an information
+    // for a locked-out installation, an error otherwise.
+    class Error : public al3::Error {
+    public:
+        enum class Reason { LockedOut, NoDataIni, NotConnected };
+        Error(Reason reason, const QString &message);
+        Reason reason() const { return reason_; }
+
+    private:
+        Reason reason_;
+    };
 
     explicit Database(Prompt &prompt);
     ~Database();
@@ -52,16 +63,18 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Reads Data.INI in the program folder, creates the download folders,
-    // connects and opens the shared tables. Anything but Ready means the
-    // program must end (the message has been shown).
-    CreateResult dataModuleCreate(const QString &programFolder);
+    // connects and opens the shared tables (which reads none of their rows).
+    // Throws Database::Error when the program must end.
+    void dataModuleCreate(const QString &programFolder);
     void dataModuleDestroy();
-    // (Re)connects cntAl3 to the path; false (after the connection message) on failure.
-    bool connectToData(const QString &path);
+    // (Re)connects cntAl3 to the path; throws Database::Error (NotConnected)
+    // with the connection message.
+    void connectToData(const QString &path);
 
     const DataSettings &settings() const { return settings_; }
     Connection &cntAl3() const { return *connection_; }
     bool connected() const { return connection_ != nullptr; }
+    // The prompt of the program's windows.
     Prompt &prompt() const { return prompt_; }
 
     int currentUserId = 0;
@@ -70,7 +83,7 @@ public:
         tblCodeDefs, tblAl3Paths, tblAl3Sessions, tblCodes, tblDDT;
 
 private:
-    bool openINI(const QString &programFolder);
+    void openINI(const QString &folder);
     void openTables();
 
     Prompt &prompt_;

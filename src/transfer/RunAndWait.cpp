@@ -1,7 +1,5 @@
 #include "transfer/RunAndWait.h"
 
-#include "base/Prompt.h"
-
 #include <QProcess>
 
 #ifdef Q_OS_WIN
@@ -10,7 +8,9 @@
 
 namespace al3 {
 
-bool runAndWait(const QString &program, const QStringList &parameters, Prompt &prompt)
+RunError::RunError(const QString &program) : Error(QStringLiteral("Error running ") + program) {}
+
+void runAndWait(const QString &program, const QStringList &parameters)
 {
     QProcess process;
     process.setProgram(program);
@@ -21,12 +21,9 @@ bool runAndWait(const QString &program, const QStringList &parameters, Prompt &p
         [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NEW_CONSOLE; });
 #endif
     process.start();
-    if (!process.waitForStarted(-1)) {
-        prompt.warn(QStringLiteral("Error running ") + program);
-        return false;
-    }
+    if (!process.waitForStarted(-1))
+        throw RunError(program);
     process.waitForFinished(-1);
-    return true;
 }
 
 } // namespace al3

@@ -75,9 +75,9 @@ QString ivansProgramPath(const QString &ivansPath)
     return ivansPath.trimmed() + QStringLiteral("/TransMan.exe");
 }
 
-bool ivansDownloadCall(const QString &ivansPath, Prompt &prompt)
+void ivansDownloadCall(const QString &ivansPath)
 {
-    return runAndWait(ivansProgramPath(ivansPath), {QStringLiteral("/A")}, prompt);
+    runAndWait(ivansProgramPath(ivansPath), {QStringLiteral("/A")});
 }
 
 } // namespace al3

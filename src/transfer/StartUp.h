@@ -9,7 +9,6 @@
 namespace al3 {
 
 class Connection;
-class Prompt;
 
 struct StartCommand {
     enum class Form {
@@ -51,8 +50,8 @@ DownloadSettings readDownloadSettings(Connection &connection);
 
 // Trim(ivansPath) + "/TransMan.exe".
 QString ivansProgramPath(const QString &ivansPath);
-// Runs the IVANS download program with "/A" and waits for its end; warns
-// "Error running " + its path when it cannot be started. True when it ran.
-bool ivansDownloadCall(const QString &ivansPath, Prompt &prompt);
+// Runs the IVANS download program with "/A" and waits for its end; throws
+// RunError ("Error running " + its path) when it cannot be started.
+void ivansDownloadCall(const QString &ivansPath);
 
 } // namespace al3

@@ -243,7 +243,6 @@ TransferOutcome TransferRun::transfer()
         addSession(outcome.sessionId);
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << runHeadingRow(outcome.sessionId, timeText(QTime::currentTime()));
@@ -302,7 +301,6 @@ TransferOutcome TransferRun::transfer()
             summaryRows_ << noteRow(fileCounter, htmlEscape(fileName), reason, start);
             progress_.setLabel(QString());
             notifySummary();
-            prompt_.error(outcome.error);
             return outcome;
         }
         // The import is committed: the file as delivered is in the archive.
@@ -326,7 +324,6 @@ TransferOutcome TransferRun::transfer()
     } catch (const std::exception &e) {
         outcome.error = errorMessage(e);
         progress_.setLabel(QString());
-        prompt_.error(outcome.error);
         return outcome;
     }
     summaryRows_ << buildSummaryRow(1, QStringLiteral("Assigned automatically: %1").arg(outcome.autoAssigned),

@@ -78,10 +78,10 @@ public:
 
     // Step 1: transfers every listed file as one session. A file that fails
     // stops the run: it is archived and listed in the session but stays on
-    // disk and in the list, with the later files; the error has been shown.
-    // A file that is gone when its turn comes (another workstation took it)
-    // is reported on the page and skipped. An empty list writes no session:
-    // "No download files are waiting." is shown instead.
+    // disk and in the list, with the later files; the outcome holds the error
+    // for the caller to show. A file that is gone when its turn comes (another
+    // workstation took it) is reported on the page and skipped. An empty list
+    // writes no session: "No download files are waiting." is shown instead.
     TransferOutcome transfer();
     // Asks the running transfer to stop once the file in hand is done; the
     // files after it stay listed and on disk. Cleared when a run starts.

@@ -323,6 +323,8 @@ void MainWindow::actTransferExecute()
     const int rowsBefore = static_cast<int>(run_->summaryRows().size());
     lastOutcome_ = run_->transfer();
     failed_ = lastOutcome_.failed();
+    if (failed_)
+        prompt_.error(lastOutcome_.error);
     progress_->setRange(0, 1); // an empty bar, whatever range the run left
     progress_->setLabel(QString());
     setRunning(false);

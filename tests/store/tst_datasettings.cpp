@@ -1,8 +1,10 @@
 #include "RecordingPrompt.h"
+#include "TestInstallation.h"
 #include "store/Database.h"
 #include "store/IniFile.h"
 
 #include <QtTest>
+#include <optional>
 
 using namespace al3;
 
@@ -78,46 +80,56 @@ private slots:
 
     void startUpRefusals()
     {
-        QTemporaryDir root;
-        const QString program = root.filePath("Program");
-        QDir().mkpath(program + "/Data");
+        test::TestInstallation root; // without Data.INI
+        const QString program = root.programFolder();
+        test::RecordingPrompt prompt;
+        Database dbs(prompt);
         {
-            test::RecordingPrompt prompt;
-            Database dbs(prompt);
-            QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::NoDataIni);
-            QCOMPARE(prompt.errors.size(), 1);
-            QVERIFY(prompt.errors.first().startsWith("Data.INI file was not found.: \rPath:"));
-            QVERIFY(prompt.errors.first().endsWith("\rKAV3 will not loaded."));
+            const auto e = refuse(dbs, program);
+            QVERIFY(e);
+            QCOMPARE(e->reason(), Database::Error::Reason::NoDataIni);
+            QVERIFY(e->message().startsWith("Data.INI file was not found.: \rPath:"));
+            QVERIFY(e->message().endsWith("\rKAV3 will not loaded."));
         }
         QFile lock(program + "/Data/Lock.Out");
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.close();
         {
             // The lock-out test comes first: only its message, though Data.INI is missing too.
-            test::RecordingPrompt prompt;
-            Database dbs(prompt);
-            QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::LockedOut);
-            QCOMPARE(prompt.all(), QStringList{"Sorry, No access to KAV3 at this time."});
+            const auto e = refuse(dbs, program);
+            QVERIFY(e);
+            QCOMPARE(e->reason(), Database::Error::Reason::LockedOut);
+            QCOMPARE(e->message(), QStringLiteral("Sorry, No access to KAV3 at this time."));
         }
+        QVERIFY(prompt.all().isEmpty()); // the caller shows the message, not the data module
     }
     void connectionFailureNamesTheServerType()
     {
-        QTemporaryDir root;
-        const QString program = root.filePath("Program");
-        QDir().mkpath(program);
-        QFile ini(program + "/Data.INI");
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[SERVER]\nCONTYPE=1\n");
-        ini.close();
+        test::TestInstallation root;
+        root.writeDataIni("[SERVER]\nCONTYPE=1\n");
+        const QString program = root.programFolder();
         test::RecordingPrompt prompt;
         Database dbs(prompt);
-        QCOMPARE(dbs.dataModuleCreate(program), Database::CreateResult::NotConnected);
-        QCOMPARE(prompt.errors.size(), 1);
-        QVERIFY2(prompt.errors.first().startsWith("Error with connection to server.\rServer Type: Local\rPath: "),
-                 qPrintable(prompt.errors.first()));
+        const auto e = refuse(dbs, program);
+        QVERIFY(e);
+        QCOMPARE(e->reason(), Database::Error::Reason::NotConnected);
+        QVERIFY2(e->message().startsWith("Error with connection to server.\rServer Type: Local\rPath: "),
+                 qPrintable(e->message()));
         // the download folders were made, one level at a time
-        QVERIFY(QFileInfo::exists(root.filePath("download/backup")));
-        QVERIFY(QFileInfo::exists(root.filePath("download/restore")));
+        QVERIFY(QFileInfo::exists(root.path("download/backup")));
+        QVERIFY(QFileInfo::exists(root.path("download/restore")));
+    }
+
+private:
+    // The refusal dataModuleCreate throws for the program folder, or nothing when it starts.
+    static std::optional<Database::Error> refuse(Database &dbs, const QString &program)
+    {
+        try {
+            dbs.dataModuleCreate(program);
+        } catch (const Database::Error &e) {
+            return e;
+        }
+        return std::nullopt;
     }
 };
 

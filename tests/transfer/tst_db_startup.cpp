@@ -1,5 +1,6 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "TestInstallation.h"
 #include "samples/DemoAgency.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace al3;
@@ -16,28 +16,16 @@ namespace {
 
 const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
 
-// An installation of the built program around a fresh database: the program
-// copied into <root>/Program with a Data.INI, one download path with files.
+// An installation of the built program around a fresh database, with one
+// download path and one user.
 struct Installation {
     test::TestDatabase db;
-    QTemporaryDir root;
-    QString program;
-    QString download;
+    test::TestInstallation files{&db};
+    QString program = files.installProgram();
+    QString download = files.downloadFolder();
 
     Installation()
     {
-        QDir(root.path()).mkpath(QStringLiteral("Program"));
-        QDir(root.path()).mkpath(QStringLiteral("download"));
-        download = root.path() + QStringLiteral("/download");
-        program = root.path() + QStringLiteral("/Program/al3import");
-        if (QFile::copy(QStringLiteral(AL3_BINARY_DIR "/al3import"), program))
-            QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        QFile ini(root.path() + QStringLiteral("/Program/Data.INI"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral("[SERVER]\nCONTYPE=%1\n[PATHS]\nDATA=%2\nHTML=%3\n")
-                          .arg(db.engine() == Engine::Sqlite ? 1 : 0)
-                          .arg(db.dataPath(), QStringLiteral(AL3_SOURCE_DIR "/resources/html"))
-                          .toUtf8());
         db.connection().execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) "
                                                "values ('%1', 'Downloads')")
                                     .arg(download));
@@ -46,9 +34,9 @@ struct Installation {
     }
     void deliver(const QString &fixture, const QString &name)
     {
-        QFile::copy(Fixtures + fixture, download + QLatin1Char('/') + name);
+        files.deliver(Fixtures + fixture, QStringLiteral("download"), name);
     }
-    QStringList waiting() const { return QDir(download).entryList(QDir::Files, QDir::Name); }
+    QStringList waiting() const { return files.waiting(); }
 
     struct Run {
         int status = -1;
@@ -117,7 +105,7 @@ private slots:
     void theUnattendedStartTransfersEverythingAndEnds()
     {
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("two-policies.al3"), QStringLiteral("a.al3"));
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("b.al3"));
@@ -142,7 +130,7 @@ private slots:
     void aFailedFileMakesTheUnattendedStartFail()
     {
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
         in.deliver(QStringLiteral("broken.al3"), QStringLiteral("b.al3"));
@@ -175,7 +163,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         Installation in;
-        if (!QFile::exists(in.program))
+        if (in.program.isEmpty())
             QSKIP("al3import is not built");
         in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("a.al3"));
         const auto run = in.start(arguments);

@@ -1,5 +1,6 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "TestInstallation.h"
 #include "base/ProgressSink.h"
 #include "store/Query.h"
 #include "transfer/DirectoryControl.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -33,11 +33,11 @@ public:
     std::function<void(const QString &)> onLabel;
 };
 
-// A download folder, a backup folder and an HTML folder around a fresh
-// database, with a transfer run over them.
+// An installation around a fresh database, with a transfer run over its
+// download, backup and HTML folders.
 struct Installation {
     test::TestDatabase db;
-    QTemporaryDir root;
+    test::TestInstallation root{&db};
     ZipArchive zip;
     test::RecordingPrompt prompt;
     RecordingProgress progress;
@@ -45,22 +45,15 @@ struct Installation {
 
     Installation()
     {
-        QDir(root.path()).mkpath(QStringLiteral("download"));
-        QDir(root.path()).mkpath(QStringLiteral("html"));
         run.setBackupPath(path(QStringLiteral("download/backup")));
-        run.setHtmlPath(path(QStringLiteral("html")));
-        QFile page(path(QStringLiteral("html/transactions.html")));
-        if (page.open(QIODevice::WriteOnly))
-            page.write("<table><#transactions></table>");
+        run.setHtmlPath(root.htmlFolder());
+        root.writeHtml(QStringLiteral("transactions.html"), "<table><#transactions></table>");
     }
-    QString path(const QString &relative) const { return root.path() + QLatin1Char('/') + relative; }
+    QString path(const QString &relative) const { return root.path(relative); }
     // Copies a fixture into the folder (relative to the root); returns its path.
     QString deliver(const QString &fixture, const QString &folder, const QString &name)
     {
-        QDir(root.path()).mkpath(folder);
-        const QString target = path(folder + QLatin1Char('/') + name);
-        QFile::copy(Fixtures + fixture, target);
-        return target;
+        return root.deliver(Fixtures + fixture, folder, name);
     }
     int addPath(const QString &folderAndPattern, const QString &description)
     {
@@ -172,9 +165,9 @@ private slots:
         QVERIFY(outcome.failed());
         QCOMPARE(outcome.failedFile, b);
         QCOMPARE(outcome.filesTransferred, 1);
-        QCOMPARE(in.prompt.errors.size(), 1);
-        QVERIFY2(in.prompt.errors[0].contains(QDir::toNativeSeparators(b)), qPrintable(in.prompt.errors[0]));
-        QVERIFY(in.prompt.errors[0].contains(QStringLiteral("the file stays in its folder")));
+        QVERIFY2(outcome.error.contains(QDir::toNativeSeparators(b)), qPrintable(outcome.error));
+        QVERIFY(outcome.error.contains(QStringLiteral("the file stays in its folder")));
+        QVERIFY(in.prompt.errors.isEmpty()); // the window shows it
         QVERIFY(!QFile::exists(a));
         QVERIFY(QFile::exists(b));
         QVERIFY(QFile::exists(c));
@@ -357,7 +350,7 @@ private slots:
         in.run.initializeFileListFromPaths();
         QStringList listed;
         for (const TransferFile &f : in.run.files())
-            listed << QDir(in.root.path()).relativeFilePath(f.path);
+            listed << QDir(in.root.root()).relativeFilePath(f.path);
         QCOMPARE(listed, expected);
     }
 

@@ -1,4 +1,3 @@
-#include "RecordingPrompt.h"
 #include "transfer/RunAndWait.h"
 #include "transfer/StartUp.h"
 
@@ -85,9 +84,7 @@ private slots:
         QVERIFY(!writeStandIn(folder.path()).isEmpty());
         QCOMPARE(ivansProgramPath(QStringLiteral("  ") + folder.path() + QStringLiteral(" ")),
                  folder.path() + QStringLiteral("/TransMan.exe"));
-        test::RecordingPrompt prompt;
-        QVERIFY(ivansDownloadCall(QStringLiteral(" ") + folder.path(), prompt));
-        QVERIFY(prompt.all().isEmpty());
+        ivansDownloadCall(QStringLiteral(" ") + folder.path());
         // The call has waited for the program: its record is complete.
         QCOMPARE(readAll(folder.path() + QStringLiteral("/arguments.txt")), QStringLiteral("/A\n"));
     }
@@ -95,18 +92,19 @@ private slots:
     void aProgramThatCannotStartIsReported()
     {
         QTemporaryDir folder;
-        test::RecordingPrompt prompt;
-        QVERIFY(!ivansDownloadCall(folder.path(), prompt));
-        QCOMPARE(prompt.warnings,
-                 QStringList{QStringLiteral("Error running ") + folder.path() + QStringLiteral("/TransMan.exe")});
+        try {
+            ivansDownloadCall(folder.path());
+            QFAIL("a missing program was reported as run");
+        } catch (const RunError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Error running ") + folder.path() + QStringLiteral("/TransMan.exe"));
+        }
     }
 
     void parametersAreNeverShellText()
     {
         QTemporaryDir folder;
         const QString marker = folder.path() + QStringLiteral("/touched");
-        test::RecordingPrompt prompt;
-        QVERIFY(runAndWait(QStringLiteral("/bin/echo"), {QStringLiteral("; touch ") + marker}, prompt));
+        runAndWait(QStringLiteral("/bin/echo"), {QStringLiteral("; touch ") + marker});
         QVERIFY(!QFile::exists(marker));
     }
 };

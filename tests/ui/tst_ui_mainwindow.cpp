@@ -1,5 +1,6 @@
 #include "RecordingPrompt.h"
 #include "TestDatabase.h"
+#include "TestInstallation.h"
 #include "samples/DemoAgency.h"
 #include "store/Database.h"
 #include "store/Query.h"
@@ -20,7 +21,6 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
@@ -30,37 +30,34 @@ namespace {
 
 const QString Fixtures = QStringLiteral(AL3_TESTS_DIR "/import/fixtures/transfer/");
 
-// An installation around a fresh database: <root>/Program/Data.INI pointing at
-// it, the program's HTML folder, and the download folder with two files.
+// An installation around a fresh database, started as the program starts,
+// with two files waiting in its download folder.
 struct Installation {
     test::TestDatabase db;
-    QTemporaryDir root;
+    test::TestInstallation files{&db};
     ZipArchive zip;
     test::RecordingPrompt prompt;
     Database dbs{prompt};
-    QString download;
+    QString download = files.downloadFolder();
+    bool ready = false;
 
     Installation()
     {
-        QDir(root.path()).mkpath(QStringLiteral("Program"));
-        download = root.path() + QStringLiteral("/download");
-        QFile ini(root.path() + QStringLiteral("/Program/Data.INI"));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral("[SERVER]\nCONTYPE=%1\n[PATHS]\nDATA=%2\nHTML=%3\n")
-                          .arg(db.engine() == Engine::Sqlite ? 1 : 0)
-                          .arg(db.dataPath(), QStringLiteral(AL3_SOURCE_DIR "/resources/html"))
-                          .toUtf8());
-        ini.close();
-        ready = dbs.dataModuleCreate(root.path() + QStringLiteral("/Program")) == Database::CreateResult::Ready;
+        try {
+            dbs.dataModuleCreate(files.programFolder());
+            ready = true;
+        } catch (const Database::Error &e) {
+            qWarning("%s", qPrintable(e.message()));
+        }
         db.connection().execute(QStringLiteral("insert into al3data\\al3paths (path, path_description) "
                                                "values ('%1', 'Downloads')")
                                     .arg(download));
-        QFile::copy(Fixtures + QStringLiteral("two-policies.al3"), file(QStringLiteral("a.al3")));
-        QFile::copy(Fixtures + QStringLiteral("one-policy.al3"), file(QStringLiteral("b.al3")));
+        files.deliver(Fixtures + QStringLiteral("two-policies.al3"), QStringLiteral("download"),
+                      QStringLiteral("a.al3"));
+        files.deliver(Fixtures + QStringLiteral("one-policy.al3"), QStringLiteral("download"), QStringLiteral("b.al3"));
     }
     QString file(const QString &name) const { return download + QLatin1Char('/') + name; }
     QString archive() const { return dbs.settings().backupPath + dailyArchiveName(QDate::currentDate()); }
-    bool ready = false;
 };
 
 // Pictures for a person to look at: AL3_SCREENSHOT_DIR, or screenshots/ in the
