@@ -1,26 +1,49 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
+#include "ReformatBench.h"
 #include "StartupBench.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+struct Command {
+    std::function<int(const QStringList &)> run;
+    const char *usage; // empty for commands that only the benchmarks start themselves
+};
+
+const std::map<QString, Command> &commands()
+{
+    static const std::map<QString, Command> table = {
+        {QStringLiteral("import"),
+         {runImportBench, "[--data <URI>] [--compare-engines] [--transactions N] [--per-file M] [--rounds R]"}},
+        {QStringLiteral("assign"), {runAssignBench, "[--data <URI>] [--candidates N] [--rounds R]"}},
+        {QStringLiteral("startup"), {runStartupBench, "[--data <URI>] [--clients N] [--policies M] [--rounds R]"}},
+        {QStringLiteral("startup-probe"), {runStartupProbe, ""}},
+        {QStringLiteral("reformat"), {runReformatBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
+    };
+    return table;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
-    if (command == QLatin1String("import"))
-        return runImportBench(args);
-    if (command == QLatin1String("assign"))
-        return runAssignBench(args);
-    if (command == QLatin1String("startup"))
-        return runStartupBench(args);
-    if (command == QLatin1String("startup-probe"))
-        return runStartupProbe(args);
-    QTextStream(stderr)
-        << "usage: al3bench import [--data <URI>] [--compare-engines] [--transactions N] [--per-file M] [--rounds R]\n"
-           "       al3bench assign [--data <URI>] [--candidates N] [--rounds R]\n"
-           "       al3bench startup [--data <URI>] [--clients N] [--policies M] [--rounds R]\n";
+    const auto found = commands().find(command);
+    if (found != commands().end())
+        return found->second.run(args);
+    QTextStream err(stderr);
+    err << "usage:\n";
+    for (const auto &[name, entry] : commands()) {
+        if (*entry.usage)
+            err << "  al3bench " << name << ' ' << entry.usage << '\n';
+    }
     return 2;
 }

@@ -81,6 +81,7 @@ private:
     {
         try {
             writer_.write(batch);
+            builder_.adoptFormats(batch.formats);
             return;
         } catch (const ImportWriter::LockTimeout &e) {
             throw ImportError(path_, start_ + 1, groupCodeAt(start_), e.engineText());

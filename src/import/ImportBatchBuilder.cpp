@@ -130,6 +130,8 @@ void ImportBatchBuilder::updatePolicy(const AL3Record &record, ImportBatch::Tran
         raw = policyNumberStem(raw);
     const QString companyCode = record.field(66, 6);
     const CompanyPolicyFormat &format = formatOf(companyCode);
+    if (!batch.formats.contains(companyCode))
+        batch.formats.insert(companyCode, format);
     const QString policyNumber = applyPolicyMask(raw, format.basePolicyMask, format.removeLast);
 
     // A second policy record that moves the transaction to another policy
@@ -194,6 +196,12 @@ QString ImportBatchBuilder::groupCode(const QString &text)
     if (cached != raw)
         cached = raw.toString();
     return cached;
+}
+
+void ImportBatchBuilder::adoptFormats(const QHash<QString, CompanyPolicyFormat> &formats)
+{
+    for (auto it = formats.cbegin(); it != formats.cend(); ++it)
+        formats_.insert(it.key(), it.value());
 }
 
 const CompanyPolicyFormat &ImportBatchBuilder::formatOf(const QString &companyCode)

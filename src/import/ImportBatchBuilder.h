@@ -41,6 +41,9 @@ public:
     using FormatLoader = std::function<CompanyPolicyFormat(const QString &companyCode)>;
     void setFormatLoader(FormatLoader loader) { loadFormat_ = std::move(loader); }
 
+    // Formats the writer found changed since they were read: later batches use them.
+    void adoptFormats(const QHash<QString, CompanyPolicyFormat> &formats);
+
     const State &state() const { return state_; }
     // Continues from a saved state with a new, empty batch.
     void restart(const State &state);

@@ -1,5 +1,6 @@
 #include "import/ImportWriter.h"
 
+#include "import/PolicyNumbers.h"
 #include "store/Connection.h"
 #include "store/CounterReservation.h"
 #include "store/ImportRowStore.h"
@@ -50,11 +51,32 @@ void ImportWriter::write(ImportBatch &batch, bool keep)
         g.groupId = groupId++;
         g.transactionId = batch.transactions.at(g.transactionIndex).transactionId;
     }
+    reconcileFormats(batch);
     resolveCurrent(batch);
     store_->insertTransactions(batch.transactions);
     store_->insertGroups(batch.groups);
     if (keep && reserved.transaction)
         reserved.transaction->commit();
+}
+
+void ImportWriter::reconcileFormats(ImportBatch &batch)
+{
+    // A carrier re-formatted since its format was read: its numbers are made
+    // again with the format now saved, so no number of the old format is
+    // stored after the re-format.
+    for (auto it = batch.formats.begin(); it != batch.formats.end(); ++it) {
+        const CompanyPolicyFormat now = store_->policyFormatForWrite(it.key());
+        if (now.sameNumbers(it.value()))
+            continue;
+        it.value() = now;
+        for (auto &t : batch.transactions) {
+            if (!t.hasPolicy || t.naic != it.key())
+                continue;
+            t.policyNumber = applyPolicyMask(t.policyNumberRaw, now.basePolicyMask, now.removeLast);
+            t.policyNumberMasked = applyPolicyMask(t.policyNumberRaw, now.policyMask, now.removeLast);
+            batch.marks.insert(t.policyNumber, t.naic);
+        }
+    }
 }
 
 void ImportWriter::resolveCurrent(ImportBatch &batch)

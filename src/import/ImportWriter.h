@@ -49,6 +49,7 @@ public:
 
 private:
     void resolveCurrent(ImportBatch &batch);
+    void reconcileFormats(ImportBatch &batch);
 
     Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;

@@ -3,9 +3,14 @@
 #include "base/ProgressSink.h"
 #include "store/Connection.h"
 #include "store/ImportRowStore.h"
+#include "store/PreparedStatement.h"
 #include "store/Query.h"
 #include "store/SqlLiterals.h"
+#include "store/StoredPolicyNumbers.h"
 
+#include <QHash>
+#include <QSet>
+#include <optional>
 #include <vector>
 
 namespace al3 {
@@ -13,6 +18,8 @@ namespace al3 {
 namespace {
 
 constexpr int MaskPositions = 25;
+// Transactions read, rewritten and reported at a time while re-formatting.
+constexpr std::size_t ReformatSliceRows = 500;
 
 } // namespace
 
@@ -64,41 +71,64 @@ void markCurrentTransaction(Connection &connection, const QString &companyCode, 
 void reformatCompanyDownloads(Connection &connection, const QString &companyCode, const CompanyPolicyFormat &format,
                               ProgressSink &progress)
 {
-    Query q(connection);
+    // All of the carrier or nothing: one transaction, unless the caller's.
+    std::optional<Transaction> transaction;
+    if (!connection.inTransaction())
+        transaction.emplace(connection);
+
     const QString companyName = format.kavCompanyName.trimmed();
-    if (!companyName.isEmpty())
-        q.execute(QStringLiteral("update cpolicy set company = ") + quoteSql(companyName) +
-                  QStringLiteral(" where naic = ") + quoteSql(companyCode));
-
-    struct Row {
-        int id;
-        bool current;
-        QString policyNumber;
-        QString raw;
-    };
-    std::vector<Row> rows;
-    q.open(QStringLiteral("select transaction_id, \"current\", policy_number, policy_number_raw from "
-                          "al3data\\al3transactions where naic=") +
-           quoteSql(companyCode) + QStringLiteral(" order by transaction_id"));
-    for (; !q.eof(); q.next())
-        rows.push_back({q.integer(QStringLiteral("transaction_id")), q.logical(QStringLiteral("current")),
-                        q.text(QStringLiteral("policy_number")), q.text(QStringLiteral("policy_number_raw"))});
-    q.close();
-
-    progress.setRange(0, int(rows.size()));
-    progress.setPosition(0);
-    for (const Row &row : rows) {
-        const QString matching = applyPolicyMask(row.raw, format.basePolicyMask, format.removeLast);
-        const QString display = applyPolicyMask(row.raw, format.policyMask, format.removeLast);
-        if (row.current)
-            q.execute(QStringLiteral("update cpolicy set policyno = ") + quoteSql(display) +
-                      QStringLiteral(", al3id = ") + quoteSql(matching) + QStringLiteral(" where al3id=") +
-                      quoteSql(row.policyNumber));
-        q.execute(QStringLiteral("update al3data\\al3transactions set policy_number = ") + quoteSql(matching) +
-                  QStringLiteral(", policy_number_masked = ") + quoteSql(display) +
-                  QStringLiteral(" where transaction_id = ") + QString::number(row.id));
-        progress.step();
+    if (!companyName.isEmpty()) {
+        PreparedStatement company(connection, QStringLiteral("update cpolicy set company = ? where naic = ?"));
+        company.run({companyName, companyCode});
     }
+
+    StoredPolicyNumbers stored(connection, companyCode);
+    const std::vector<int> ids = stored.ids([&] { progress.setPosition(progress.position()); });
+    progress.setRange(0, int(ids.size()));
+    progress.setPosition(0);
+    // Policies already given their new numbers: a later transaction whose old
+    // number is some policy's new one must not rewrite it a second time.
+    QSet<int> rewritten;
+    for (std::size_t done = 0; done < ids.size();) {
+        const std::size_t end = qMin(ids.size(), done + ReformatSliceRows);
+        std::vector<StoredPolicyNumbers::Transaction> rows =
+            stored.read(std::vector<int>(ids.begin() + qsizetype(done), ids.begin() + qsizetype(end)));
+        done = end;
+
+        // Host policies found by the numbers the current transactions had
+        // before; a blank number names no policy.
+        QHash<QString, const StoredPolicyNumbers::Transaction *> currentByNumber;
+        for (const auto &row : rows)
+            if (row.current && !row.policyNumber.trimmed().isEmpty())
+                currentByNumber.insert(row.policyNumber, &row);
+        std::vector<StoredPolicyNumbers::PolicyRewrite> policies;
+        if (!currentByNumber.isEmpty()) {
+            for (const auto &policy : stored.policiesByAl3id(currentByNumber.keys())) {
+                const auto *t = currentByNumber.value(policy.al3id);
+                if (t == nullptr || rewritten.contains(policy.id))
+                    continue;
+                rewritten.insert(policy.id);
+                policies.push_back({policy.id, applyPolicyMask(t->raw, format.policyMask, format.removeLast),
+                                    applyPolicyMask(t->raw, format.basePolicyMask, format.removeLast)});
+            }
+        }
+
+        std::vector<StoredPolicyNumbers::Transaction> changed;
+        for (auto &row : rows) {
+            const QString matching = applyPolicyMask(row.raw, format.basePolicyMask, format.removeLast);
+            const QString display = applyPolicyMask(row.raw, format.policyMask, format.removeLast);
+            if (matching == row.policyNumber && display == row.policyNumberMasked)
+                continue;
+            row.policyNumber = matching;
+            row.policyNumberMasked = display;
+            changed.push_back(row);
+        }
+        stored.rewritePolicies(policies);
+        stored.rewrite(changed);
+        progress.setPosition(int(done));
+    }
+    if (transaction)
+        transaction->commit();
 }
 
 } // namespace al3

@@ -27,10 +27,12 @@ void markCurrentTransaction(Connection &connection, const QString &companyCode, 
 
 // Rewrites the stored policy numbers of every transaction of the company code
 // from its raw number with the given format, and the numbers of the host
-// policies assigned from its current transactions; also sets those policies'
+// policies assigned from its current transactions (found by their number
+// before the rewrite; a blank number finds none); also sets those policies'
 // company name when the format has one. Current flags are not recomputed.
-// Progress steps once per transaction. Database errors are thrown; rows
-// already rewritten stay rewritten.
+// Runs in one database transaction (the caller's, when one is open): a
+// failure leaves the carrier as it was. Progress is reported a slice of rows
+// at a time. Throws DatabaseError.
 void reformatCompanyDownloads(Connection &connection, const QString &companyCode, const CompanyPolicyFormat &format,
                               ProgressSink &progress);
 

@@ -11,6 +11,12 @@ struct CompanyPolicyFormat {
     QString basePolicyMask; // matching form, compared with cpolicy.al3id
     int removeLast = 0;
     QString kavCompanyName;
+
+    bool sameNumbers(const CompanyPolicyFormat &other) const
+    {
+        return policyMask == other.policyMask && basePolicyMask == other.basePolicyMask &&
+               removeLast == other.removeLast;
+    }
 };
 
 } // namespace al3

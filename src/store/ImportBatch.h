@@ -1,6 +1,7 @@
 #pragma once
 
 #include "format/AL3Record.h"
+#include "store/CompanyPolicyFormat.h"
 
 #include <QDate>
 #include <QHash>
@@ -77,6 +78,8 @@ struct ImportBatch {
     // Policy numbers whose current transaction must be chosen again, each
     // with the company code it was last marked under.
     QHash<QString, QString> marks;
+    // The policy number format each company code of the batch was read with.
+    QHash<QString, CompanyPolicyFormat> formats;
 
     bool isEmpty() const { return transactions.empty() && groups.empty(); }
     void clear()
@@ -84,6 +87,7 @@ struct ImportBatch {
         transactions.clear();
         groups.clear();
         marks.clear();
+        formats.clear();
     }
 };
 

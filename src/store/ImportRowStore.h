@@ -44,6 +44,10 @@ public:
 
     // policyFormat by a plain query, for callers without a row store.
     static CompanyPolicyFormat readPolicyFormat(Connection &connection, const QString &companyCode);
+    // The company code's format as it stands, read inside the writer's
+    // transaction under a lock that a re-format of the carrier holds
+    // exclusively: what is read here stays true until the batch commits.
+    virtual CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) = 0;
 
 protected:
     explicit ImportRowStore(Connection &connection) : connection_(connection) {}

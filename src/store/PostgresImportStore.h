@@ -23,6 +23,7 @@ public:
     void setCurrent(const QList<int> &transactionIds, bool current) override;
     void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
     void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
+    CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) override;
 
     // The rows in COPY's text form, one line a row, in the column order of
     // TransactionCopy and GroupCopy.

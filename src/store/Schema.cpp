@@ -379,6 +379,11 @@ QStringList createSchemaStatements(Engine engine)
             out << QStringLiteral("create index %1 on %2 (%3)").arg(indexName, tableName, ix.expression);
         }
     }
+    // A right is granted once: two workstations adding it at once store one row.
+    out << (pg ? QStringLiteral(
+                     "create unique index al3rights_unique on al3data.al3rights (user_id, link_type, link_id)")
+               : QStringLiteral(
+                     "create unique index al3data.al3rights_unique on al3rights (user_id, link_type, link_id)"));
     // Substring matches on policy numbers stay fast on large policy tables.
     if (pg) {
         // Every suffix of every trimmed policy number, upper-cased, in byte order:

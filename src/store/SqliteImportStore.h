@@ -28,6 +28,8 @@ public:
 
     // By a prepared statement.
     CompanyPolicyFormat policyFormat(const QString &companyCode) override;
+    // Inside the writer's transaction, which holds the database's write lock.
+    CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) override { return policyFormat(companyCode); }
 
 private:
     class Statement;

@@ -169,6 +169,7 @@ QAction *MainWindow::newAction(const QString &text, const char *objectName, void
 void MainWindow::buildMenus()
 {
     buildFileMenu();
+    buildSettingsMenu();
 }
 
 void MainWindow::buildFileMenu()

@@ -72,6 +72,8 @@ private:
     void buildFileMenu();
     // An action named for tests and style sheets that runs one of the window's commands.
     QAction *newAction(const QString &text, const char *objectName, void (MainWindow::*command)());
+    // The Settings menu; its commands are Developer Mode ones (MainWindowSettingsMenu.cpp).
+    void buildSettingsMenu();
     void showFileList();
     // Shows the page; scrollTo: "" follows the newest row, "top" the page's
     // start, anything else that anchor.

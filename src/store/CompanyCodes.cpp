@@ -1,0 +1,149 @@
+#include "store/CompanyCodes.h"
+
+#include "base/ProgressSink.h"
+#include "store/Connection.h"
+#include "store/DatabaseError.h"
+#include "store/PreparedStatement.h"
+#include "store/RecordLocks.h"
+
+namespace al3 {
+
+namespace {
+
+const QString LockTable = QStringLiteral("naiccodes");
+constexpr int PoliciesPerStatement = 2000;
+
+// Holds a carrier row's record lock for one write.
+class CarrierClaim {
+public:
+    CarrierClaim(Connection &connection, const QString &naicCode) : connection_(connection), key_(naicCode.trimmed())
+    {
+        held_ = connection_.locks().tryLock(LockTable, key_) == LockResult::Acquired;
+    }
+    ~CarrierClaim()
+    {
+        if (held_)
+            connection_.locks().unlock(LockTable, key_);
+    }
+    CarrierClaim(const CarrierClaim &) = delete;
+    CarrierClaim &operator=(const CarrierClaim &) = delete;
+    bool held() const { return held_; }
+
+private:
+    Connection &connection_;
+    QString key_;
+    bool held_ = false;
+};
+
+} // namespace
+
+std::vector<CompanyCodes::Carrier> CompanyCodes::carriers(Order order) const
+{
+    PreparedStatement s(connection_,
+                        QStringLiteral("select naic_code, al3_company_name, kav_company_name, policy_mask, "
+                                       "base_policy_mask, remove_last, umbrella_id from naiccodes "
+                                       "order by ") +
+                            (order == Order::CarrierName ? QStringLiteral("al3_company_name, naic_code")
+                                                         : QStringLiteral("naic_code")));
+    s.run();
+    std::vector<Carrier> list;
+    while (s.next())
+        list.push_back({s.value(0).toString().trimmed(), s.value(1).toString().trimmed(),
+                        s.value(2).toString().trimmed(), s.value(3).toString().trimmed(),
+                        s.value(4).toString().trimmed(), s.value(5).toInt(),
+                        s.value(6).isNull() ? -1 : s.value(6).toInt()});
+    return list;
+}
+
+CompanyCodes::Outcome CompanyCodes::apply(const QString &naicCode, const DisplaySettings &settings,
+                                          const std::function<void()> &alsoDo, ProgressSink *progress)
+{
+    // The record lock is taken before the transaction: on the local engine it
+    // is a row that others only see once committed.
+    CarrierClaim claim(connection_, naicCode);
+    if (!claim.held())
+        return Outcome::Locked;
+    Transaction transaction(connection_);
+    const QString name = settings.kavName.trimmed();
+    PreparedStatement save(connection_, QStringLiteral("update naiccodes set kav_company_name = ?, policy_mask = ?, "
+                                                       "base_policy_mask = ?, remove_last = ? where naic_code = ?"));
+    save.run({name, settings.policyMask, settings.basePolicyMask, settings.removeLast, naicCode});
+    if (save.rowsAffected() == 0)
+        return Outcome::Missing;
+    if (!name.isEmpty()) {
+        // Policies that have the name already are left alone.
+        PreparedStatement company(
+            connection_, QStringLiteral("update cpolicy set company = ? where id in (select id from cpolicy where "
+                                        "naic = ? and (company is null or company <> ?) limit %1)")
+                             .arg(PoliciesPerStatement));
+        if (progress)
+            progress->setLabel(QStringLiteral("renaming policies..."));
+        do {
+            company.run({name, naicCode, name});
+            if (progress)
+                progress->setPosition(progress->position());
+        } while (company.rowsAffected() == PoliciesPerStatement);
+        if (progress)
+            progress->setLabel(QString());
+    }
+    if (alsoDo)
+        alsoDo();
+    transaction.commit();
+    return Outcome::Saved;
+}
+
+CompanyCodes::Outcome CompanyCodes::setUmbrella(const QString &naicCode, int umbrellaId)
+{
+    CarrierClaim claim(connection_, naicCode);
+    if (!claim.held())
+        return Outcome::Locked;
+    PreparedStatement s(connection_, QStringLiteral("update naiccodes set umbrella_id = ? where naic_code = ?"));
+    s.run({umbrellaId, naicCode});
+    return s.rowsAffected() == 0 ? Outcome::Missing : Outcome::Saved;
+}
+
+std::vector<CompanyCodes::CodeTranslation> CompanyCodes::translations(const QString &naicCode) const
+{
+    PreparedStatement s(connection_, QStringLiteral("select al3_code, carrier_code from al3data\\al3codedefs where "
+                                                    "naic_code = ? order by al3_code, carrier_code"));
+    s.run({naicCode});
+    std::vector<CodeTranslation> list;
+    while (s.next())
+        list.push_back({s.value(0).toString().trimmed(), s.value(1).toString().trimmed()});
+    return list;
+}
+
+void CompanyCodes::addTranslation(const QString &naicCode, const CodeTranslation &code)
+{
+    PreparedStatement s(connection_, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, "
+                                                    "carrier_code) values (?, ?, ?)"));
+    s.run({naicCode, code.al3Code.toUpper(), code.carrierCode});
+}
+
+void CompanyCodes::updateTranslation(const QString &naicCode, const CodeTranslation &was, const CodeTranslation &now)
+{
+    const QString statement = QStringLiteral("update al3data\\al3codedefs set al3_code = ?, carrier_code = ? where "
+                                             "naic_code = ? and al3_code = ? and carrier_code = ?");
+    PreparedStatement s(connection_, statement);
+    s.run({now.al3Code.toUpper(), now.carrierCode, naicCode, was.al3Code, was.carrierCode});
+    if (s.rowsAffected() == 0)
+        throw DatabaseError(QStringLiteral("This code has been changed or deleted by another user."), statement);
+}
+
+void CompanyCodes::removeTranslation(const QString &naicCode, const CodeTranslation &code)
+{
+    PreparedStatement s(connection_, QStringLiteral("delete from al3data\\al3codedefs where naic_code = ? and "
+                                                    "al3_code = ? and carrier_code = ?"));
+    s.run({naicCode, code.al3Code, code.carrierCode});
+}
+
+int CompanyCodes::pasteTranslations(const QString &from, const QString &to)
+{
+    PreparedStatement s(connection_, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, "
+                                                    "carrier_code) select ?, al3_code, carrier_code from "
+                                                    "al3data\\al3codedefs where naic_code = ?"));
+    s.run({to, from});
+    return s.rowsAffected();
+}
+
+} // namespace al3
