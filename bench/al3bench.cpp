@@ -1,10 +1,14 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
 #include "ReformatBench.h"
+#include "ReportBench.h"
 #include "StartupBench.h"
+#include "StepTwoBench.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
+#include <memory>
 
 #include <functional>
 #include <map>
@@ -24,6 +28,10 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("assign"), {runAssignBench, "[--data <URI>] [--candidates N] [--rounds R]"}},
         {QStringLiteral("startup"), {runStartupBench, "[--data <URI>] [--clients N] [--policies M] [--rounds R]"}},
         {QStringLiteral("startup-probe"), {runStartupProbe, ""}},
+        {QStringLiteral("assign-window"), {runAssignWindowBench, "[--data <URI>] [--rounds R]"}},
+        {QStringLiteral("clients"), {runClientsBench, "[--data <URI>] [--rounds R]"}},
+        {QStringLiteral("full-view"), {runFullViewBench, "[--data <URI>] [--rounds R]"}},
+        {QStringLiteral("report"), {runReportBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
         {QStringLiteral("reformat"), {runReformatBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
     };
     return table;
@@ -33,8 +41,11 @@ const std::map<QString, Command> &commands()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The report bench paints pages, which needs fonts.
+    const bool painting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    std::unique_ptr<QCoreApplication> app(painting ? new QGuiApplication(argc, argv)
+                                                   : new QCoreApplication(argc, argv));
+    QStringList args = app->arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     const auto found = commands().find(command);
     if (found != commands().end())

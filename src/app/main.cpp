@@ -17,6 +17,7 @@
 #include "transfer/RunAndWait.h"
 #include "transfer/StartUp.h"
 #include "transfer/ZipArchive.h"
+#include "ui/AssignWindow.h"
 #include "ui/LoginDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxPrompt.h"
@@ -206,7 +207,8 @@ int main(int argc, char *argv[])
         }
         dbs.currentUserId = *user;
         if (assignFirst) {
-            // The user-number form: the assign window opens here, before the main window.
+            // The user-number form: the assign window comes first; the main window shows once it is closed.
+            AssignWindow::execute(connection, dbs.settings().htmlPath, *user, prompt);
         }
 
         const DownloadSettings download = readDownloadSettings(connection);

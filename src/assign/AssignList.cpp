@@ -1,5 +1,7 @@
 #include "assign/AssignList.h"
 
+#include "assign/AssignmentEngine.h"
+#include "assign/BoundQuery.h"
 #include "assign/PolicyTable.h"
 #include "html/HtmlBuilder.h"
 #include "html/TemplateProducer.h"
@@ -24,9 +26,20 @@ QString AssignList::openClientCell(int rowIndex, int transactionId) const
     return buildLink(QStringLiteral("C"), rowIndex, transactionId, -1, QStringLiteral("NEW")) + linkSeparator();
 }
 
+void AssignList::fillOpenRow(AssignObject &row, int index, const QString &policyNumber, const QString &company,
+                             const QString &line, const QString &purpose) const
+{
+    row.policyCell = buildLink(QStringLiteral("A"), index, row.transactionId, 0, policyNumber) + Indent +
+                     htmlEscape(company) + Indent + htmlEscape(line) + Indent + htmlEscape(purpose);
+    row.clientCell = openClientCell(index, row.transactionId) +
+                     buildLink(QStringLiteral("C"), index, row.transactionId, 0, QStringLiteral("ASSIGN"));
+    row.loaded = true;
+}
+
 void AssignList::buildUnassigned(Query &candidates, Query &lookup)
 {
     rows_.clear();
+    indexById_.clear();
     pageText_.clear();
     for (; !candidates.eof(); candidates.next()) {
         const int index = count();
@@ -35,13 +48,79 @@ void AssignList::buildUnassigned(Query &candidates, Query &lookup)
         row.clientName = candidates.text(QStringLiteral("keyfield_search"));
         const QString purpose =
             lookupCodeDescription(lookup, QStringLiteral("CBPUR"), candidates.text(QStringLiteral("transaction_type")));
-        row.policyCell = buildLink(QStringLiteral("A"), index, row.transactionId, 0,
-                                   candidates.text(QStringLiteral("policy_number"))) +
-                         Indent + htmlEscape(candidates.text(QStringLiteral("al3_company_name"))) + Indent +
-                         htmlEscape(candidates.text(QStringLiteral("line"))) + Indent + htmlEscape(purpose);
-        row.clientCell = openClientCell(index, row.transactionId) +
-                         buildLink(QStringLiteral("C"), index, row.transactionId, 0, QStringLiteral("ASSIGN"));
+        fillOpenRow(row, index, candidates.text(QStringLiteral("policy_number")),
+                    candidates.text(QStringLiteral("al3_company_name")), candidates.text(QStringLiteral("line")),
+                    purpose);
+        indexById_.insert(row.transactionId, index);
         rows_ << row;
+    }
+}
+
+void AssignList::openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights)
+{
+    QSqlQuery q = runBound(connection, unassignedTransactionsSql(QStringLiteral("t.transaction_id"), userId,
+                                                                 useDirectoryRights, useCarrierRights));
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    setCandidates(ids);
+}
+
+void AssignList::setCandidates(const QList<int> &transactionIds)
+{
+    rows_.clear();
+    indexById_.clear();
+    pageText_.clear();
+    rows_.reserve(transactionIds.size());
+    for (const int id : transactionIds) {
+        AssignObject row;
+        row.transactionId = id;
+        row.loaded = false;
+        indexById_.insert(id, count());
+        rows_ << row;
+    }
+}
+
+int AssignList::indexOf(int transactionId) const
+{
+    return indexById_.value(transactionId, -1);
+}
+
+void AssignList::loadRows(Connection &connection, int firstIndex, int endIndex)
+{
+    firstIndex = qMax(0, firstIndex);
+    endIndex = qMin(count(), endIndex);
+    QVariantList ids;
+    for (int index = firstIndex; index < endIndex; ++index)
+        if (!rows_[index].loaded)
+            ids << rows_[index].transactionId;
+    if (ids.isEmpty())
+        return;
+    if (!purposesRead_) {
+        QSqlQuery codes = runBound(connection, QStringLiteral("select al3codevalue, al3codedescription from "
+                                                              "al3data\\ddt where al3referenceid='CBPUR'"));
+        while (codes.next()) {
+            const QString code = codes.value(0).toString().trimmed();
+            if (!purposes_.contains(code))
+                purposes_.insert(code, codes.value(1).toString().trimmed());
+        }
+        purposesRead_ = true;
+    }
+    QStringList marks(ids.size(), QStringLiteral("?"));
+    QSqlQuery q = runBound(connection,
+                           QStringLiteral("select t.transaction_id, t.policy_number, t.line, t.transaction_type, "
+                                          "t.keyfield_search, n.al3_company_name from al3data\\al3transactions t "
+                                          "left join naiccodes n on t.naic=n.naic_code where t.transaction_id in (") +
+                               marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                           ids);
+    while (q.next()) {
+        const int index = indexOf(q.value(0).toInt());
+        if (index < 0 || rows_[index].loaded)
+            continue;
+        AssignObject &row = rows_[index];
+        row.clientName = q.value(4).toString();
+        fillOpenRow(row, index, q.value(1).toString(), q.value(5).toString(), q.value(2).toString(),
+                    purposes_.value(q.value(3).toString().trimmed()));
     }
 }
 
@@ -50,7 +129,7 @@ AssignObject *AssignList::rowFor(int rowIndex, int transactionId)
     if (rowIndex < 0 || rowIndex >= count())
         return nullptr;
     AssignObject &row = rows_[rowIndex];
-    if (row.transactionId != transactionId || row.assigned)
+    if (row.transactionId != transactionId || row.assigned || !row.loaded)
         return nullptr;
     return &row;
 }
@@ -87,15 +166,15 @@ bool AssignList::buildUnassignedPolicyLinks(Query &query, int rowIndex, int tran
     return true;
 }
 
-bool AssignList::markAssigned(int rowIndex)
+bool AssignList::markAssigned(int rowIndex, const QString &text)
 {
     if (rowIndex < 0 || rowIndex >= count())
         return false;
     AssignObject &row = rows_[rowIndex];
     row.assigned = true;
-    row.clientCell = QStringLiteral("Assigned");
+    row.clientCell = htmlEscape(text);
     row.newPolicyCell.clear();
-    row.policyTable = QStringList{QStringLiteral("Assigned")};
+    row.policyTable = QStringList{htmlEscape(text)};
     return true;
 }
 
@@ -113,6 +192,8 @@ const QString &AssignList::refreshHTML(int firstRow, int rowsPerPage)
     const int last = qMin(count(), firstRow_ - 1 + rowsPerPage_);
     for (int index = firstRow_ - 1; index < last; ++index) {
         const AssignObject &row = rows_.at(index);
+        if (!row.loaded)
+            continue;
         QString policies;
         for (const QString &line : row.policyTable)
             policies += line + QStringLiteral("\r\n");
@@ -127,7 +208,7 @@ std::optional<QString> AssignList::unassignedTag(const QString &tag) const
     if (tag == QLatin1String("unassigned"))
         return pageText_;
     if (tag == QLatin1String("pagelink"))
-        return buildPageLinks(count(), rowsPerPage_);
+        return buildPageLinks(count(), rowsPerPage_, firstRow_);
     return std::nullopt;
 }
 

@@ -2,12 +2,14 @@
 
 #include "assign/AssignObject.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
 
 namespace al3 {
 
+class Connection;
 class Query;
 
 // The Assign window's list of candidate transactions, one AssignObject per
@@ -23,14 +25,26 @@ public:
     // the purpose of each transaction type.
     void buildUnassigned(Query &candidates, Query &lookup);
 
+    // The list of a large window: the candidates' ids in the candidate query's
+    // order, read once; the cells of a page are read by id when it is shown
+    // (loadRows), with the purposes of the transaction types read once.
+    void openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights);
+    void setCandidates(const QList<int> &transactionIds);
+    // Reads the cells of the rows from firstIndex up to (not including) endIndex
+    // that have not been read yet, in one statement.
+    void loadRows(Connection &connection, int firstIndex, int endIndex);
+    // The row's index, -1 when the transaction is not in the list.
+    int indexOf(int transactionId) const;
+
     // Records the chosen client and rebuilds the client cell. False (nothing
     // changed) for an unknown row, a row of another transaction or an assigned row.
     bool updateUnassignedClientLink(int rowIndex, int transactionId, const QString &clientKeyfield, int clientId);
     // Rebuilds the new-policy cell and the policy table for the client's KAV
     // policies that carry no AL3 number yet; client 0 empties both.
     bool buildUnassignedPolicyLinks(Query &query, int rowIndex, int transactionId, int clientId);
-    // The row's transaction has been written: its links give way to "Assigned".
-    bool markAssigned(int rowIndex);
+    // The row's transaction has been written: its links give way to "Assigned"
+    // (or another text, such as when another workstation wrote it first).
+    bool markAssigned(int rowIndex, const QString &text = QStringLiteral("Assigned"));
 
     int count() const { return static_cast<int>(rows_.size()); }
     const AssignObject &at(int rowIndex) const { return rows_.at(rowIndex); }
@@ -54,12 +68,17 @@ public:
 private:
     AssignObject *rowFor(int rowIndex, int transactionId);
     QString openClientCell(int rowIndex, int transactionId) const;
+    void fillOpenRow(AssignObject &row, int index, const QString &policyNumber, const QString &company,
+                     const QString &line, const QString &purpose) const;
 
     QString htmlPath_;
     QList<AssignObject> rows_;
     int firstRow_ = 1;
     int rowsPerPage_ = 10;
     QString pageText_;
+    QHash<QString, QString> purposes_; // transaction type -> description, for loadRows
+    bool purposesRead_ = false;
+    QHash<int, int> indexById_;
 };
 
 } // namespace al3

@@ -10,6 +10,7 @@ namespace al3 {
 // client-chosen (the client's policies offered) or assigned.
 struct AssignObject {
     bool assigned = false;
+    bool loaded = true; // false: known by its transaction id only, cells not read yet
     int transactionId = 0;
     int clientId = -1;       // -1 until a client is chosen
     QString clientName;      // the insured's name (keyfield_search), plain text

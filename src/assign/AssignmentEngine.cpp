@@ -71,11 +71,11 @@ QString sqlFloatValue(double value)
     return QString::number(value, 'g', 15);
 }
 
-void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights)
+QString unassignedTransactionsSql(const QString &columns, int userId, bool useDirectoryRights, bool useCarrierRights)
 {
-    QString sql = QStringLiteral(
-        "select t.*, n.al3_company_name, n.kav_company_name from al3data\\al3transactions t, naiccodes n "
-        "where t.\"current\"=true and t.assigned=false and t.naic=n.naic_code");
+    QString sql = QStringLiteral("select ") + columns +
+                  QStringLiteral(" from al3data\\al3transactions t, naiccodes n "
+                                 "where t.\"current\"=true and t.assigned=false and t.naic=n.naic_code");
     if (useDirectoryRights)
         sql += QStringLiteral(" and (t.path_id in (select link_id from al3data\\al3rights where user_id=%1 and "
                               "link_type=1) or (path_id=-1))")
@@ -85,7 +85,13 @@ void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRight
                               "al3data\\al3rights r where r.user_id=%1 and r.link_id=u.id and r.link_type=0)")
                    .arg(N(userId));
     sql += QStringLiteral(" order by t.keyfield_search, t.policy_number");
-    openQuery(query, sql);
+    return sql;
+}
+
+void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights)
+{
+    openQuery(query, unassignedTransactionsSql(QStringLiteral("t.*, n.al3_company_name, n.kav_company_name"), userId,
+                                               useDirectoryRights, useCarrierRights));
 }
 
 int countUnassignedTransactions(Query &query)

@@ -20,6 +20,8 @@ class Query;
 // ordered by insured and policy number, with the carrier's al3_company_name and
 // kav_company_name; the query stands on its first row.
 void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights);
+// The statement of that query with other columns of t (the transaction) and n (its carrier).
+QString unassignedTransactionsSql(const QString &columns, int userId, bool useDirectoryRights, bool useCarrierRights);
 
 // Every current, unassigned transaction, whoever may see it.
 int countUnassignedTransactions(Query &query);

@@ -78,6 +78,29 @@ QString buildPageLinks(int rowCount, int rowsPerPage)
     return links;
 }
 
+QString buildPageLinks(int rowCount, int rowsPerPage, int firstRow)
+{
+    const int pages = rowsPerPage > 0 ? qMax(1, (rowCount + rowsPerPage - 1) / rowsPerPage) : 1;
+    if (pages <= 20)
+        return buildPageLinks(rowCount, rowsPerPage);
+    // Thousands of links would make every page long to lay out and to read:
+    // the first and last pages, and those around the current one.
+    const int current = rowsPerPage > 0 ? qBound(1, (firstRow - 1) / rowsPerPage + 1, pages) : 1;
+    QString links;
+    int previous = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const bool shown = page <= 3 || page > pages - 3 || qAbs(page - current) <= 3;
+        if (!shown)
+            continue;
+        if (previous > 0)
+            links += page == previous + 1 ? linkSeparator() : QStringLiteral("&nbsp;&nbsp;&hellip;&nbsp;&nbsp;");
+        links += buildLink(QStringLiteral("G"), rowsPerPage * (page - 1) + 1, rowsPerPage, page,
+                           QStringLiteral("Page_") + QString::number(page));
+        previous = page;
+    }
+    return links;
+}
+
 QString buildImageSource(const QString &htmlPath, const QString &fileName)
 {
     const QString path = htmlPath.isEmpty() ? fileName : QDir(htmlPath).filePath(fileName);

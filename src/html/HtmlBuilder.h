@@ -33,6 +33,10 @@ QString buildLink(const QString &command, int a, int b, int c, const QString &te
 // Links "Page_1", "Page_2", ... (command G: first row, rows per page, page
 // number), separated by linkSeparator(); at least the link to page 1.
 QString buildPageLinks(int rowCount, int rowsPerPage);
+// The same for a list of any length: up to 20 pages every link; beyond, the
+// first and last three pages and three on either side of the page that starts
+// at firstRow, with an ellipsis over each gap.
+QString buildPageLinks(int rowCount, int rowsPerPage, int firstRow);
 
 // The value for an <img src="..."> naming a picture of the HTML folder by its
 // full path (a file URL, already escaped for the attribute).

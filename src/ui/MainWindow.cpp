@@ -1,10 +1,14 @@
 #include "ui/MainWindow.h"
 
+#include "ui/AssignWindow.h"
+
+#include "base/Error.h"
 #include "base/ErrorMessage.h"
 
 #include "base/Prompt.h"
 #include "store/Database.h"
 #include "transfer/DirectoryControl.h"
+#include "ui/ReportsWindow.h"
 #include "ui/WidgetProgress.h"
 
 #include <QAction>
@@ -131,10 +135,20 @@ void MainWindow::buildWindow()
     connect(btnTransfer_, &QPushButton::clicked, actTransfer_, &QAction::trigger);
     connect(actTransfer_, &QAction::changed, this, [this] { btnTransfer_->setEnabled(actTransfer_->isEnabled()); });
 
+    actAssign_ = new QAction(QStringLiteral("Step 2: Assign"), this);
+    actAssign_->setObjectName(QStringLiteral("actAssign"));
+    connect(actAssign_, &QAction::triggered, this, &MainWindow::actAssignExecute);
+    btnAssign_ = new QPushButton(actAssign_->text());
+    btnAssign_->setObjectName(QStringLiteral("btnAssign"));
+    btnAssign_->setMinimumWidth(140);
+    connect(btnAssign_, &QPushButton::clicked, actAssign_, &QAction::trigger);
+    connect(actAssign_, &QAction::changed, this, [this] { btnAssign_->setEnabled(actAssign_->isEnabled()); });
+
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(lblProgress_);
     bottom->addWidget(pbProgress_, 1);
     bottom->addWidget(btnTransfer_);
+    bottom->addWidget(btnAssign_);
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
@@ -158,6 +172,18 @@ void MainWindow::buildWindow()
     addAction(actDeveloper_); // a shortcut only, on no menu
 }
 
+void MainWindow::actReportsExecute()
+{
+    try {
+        ReportsWindow window(dbs_.cntAl3(), dbs_.settings().reportsPath, prompt_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.prepare();
+        window.exec();
+    } catch (const Error &e) {
+        prompt_.error(e.message());
+    }
+}
+
 QAction *MainWindow::newAction(const QString &text, const char *objectName, void (MainWindow::*command)())
 {
     auto *action = new QAction(text, this);
@@ -170,6 +196,11 @@ void MainWindow::buildMenus()
 {
     buildFileMenu();
     buildSettingsMenu();
+
+    QMenu *output = menuBar()->addMenu(QStringLiteral("&Output"));
+    output->setObjectName(QStringLiteral("mnuOutput"));
+    actReports_ = newAction(QStringLiteral("Reports"), "actReports", &MainWindow::actReportsExecute);
+    output->addAction(actReports_);
 }
 
 void MainWindow::buildFileMenu()
@@ -204,6 +235,7 @@ void MainWindow::formActivate()
     showSummary();
     initializeFileListFromPaths();
     if (dbs_.currentUserId == 0) {
+        actAssign_->setEnabled(false); // the unattended run assigns nothing
         if (!failed_)
             actTransferExecute();
         close();
@@ -353,11 +385,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
                                             "window closes."));
 }
 
+void MainWindow::actAssignExecute()
+{
+    AssignWindow::execute(dbs_.cntAl3(), dbs_.settings().htmlPath, dbs_.currentUserId, prompt_, this);
+}
+
 void MainWindow::setRunning(bool running)
 {
     transferring_ = running;
     actTransfer_->setEnabled(!running);
-    actAddFiles_->setEnabled(!running); // the list must not change under the run
+    actAssign_->setEnabled(!running && dbs_.currentUserId != 0); // Step 2 waits for Step 1 to end
+    actAddFiles_->setEnabled(!running);                          // the list must not change under the run
     actRefresh_->setEnabled(!running);
     grdFiles_->setEnabled(!running);
 }

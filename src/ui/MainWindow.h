@@ -43,12 +43,14 @@ public:
     QString addFilesFolder() const;
 
     void actTransferExecute();
+    void actAssignExecute();
     void actAddFilesExecute();
     // File > Refresh: lists the download paths again; files added by hand stay.
     void actRefreshExecute();
     void actRemoveFileExecute();
     void actDeleteFileExecute();
     void actDeveloperExecute();
+    void actReportsExecute();
 
     bool transferring() const { return transferring_; }
 
@@ -90,12 +92,15 @@ private:
     QLabel *lblProgress_ = nullptr;
     QPushButton *btnTransfer_ = nullptr;
     QAction *actTransfer_ = nullptr;
+    QAction *actAssign_ = nullptr;
+    QPushButton *btnAssign_ = nullptr;
     QAction *actAddFiles_ = nullptr;
     QAction *actRefresh_ = nullptr;
     QAction *actExit_ = nullptr;
     QAction *actRemoveFile_ = nullptr;
     QAction *actDeleteFile_ = nullptr;
     QAction *actDeveloper_ = nullptr;
+    QAction *actReports_ = nullptr;
     // Enabled exactly while Developer Mode is on; the tool windows add theirs.
     QList<QAction *> developerActions_;
     std::unique_ptr<WidgetProgress> progress_;

@@ -45,6 +45,7 @@ private slots:
     void buildsLinks();
     void pageLinks_data();
     void pageLinks();
+    void longListPageLinks();
     void imageSourcesNameTheFile();
 
     void producerAsksTheHandlerByExactName();
@@ -143,6 +144,18 @@ void TestHtmlBuilder::pageLinks()
     QCOMPARE(links.count(linkSeparator()), targets.size() - 1);
     for (int page = 1; page <= targets.size(); ++page)
         QVERIFY(links.contains(QStringLiteral(">Page_%1</a>").arg(page)));
+}
+
+// Long lists: the first and last pages and those around the current one.
+void TestHtmlBuilder::longListPageLinks()
+{
+    QCOMPARE(buildPageLinks(200, 10, 101), buildPageLinks(200, 10)); // 20 pages: every one
+    const QString links = buildPageLinks(500, 10, 201);              // 50 pages, page 21 shown
+    QCOMPARE(hrefs(links), (QStringList{"G~1~10~1", "G~11~10~2", "G~21~10~3", "G~171~10~18", "G~181~10~19",
+                                        "G~191~10~20", "G~201~10~21", "G~211~10~22", "G~221~10~23", "G~231~10~24",
+                                        "G~471~10~48", "G~481~10~49", "G~491~10~50"}));
+    QCOMPARE(links.count(QStringLiteral("&hellip;")), 2);
+    QCOMPARE(hrefs(buildPageLinks(500, 10, 1)).size(), 7); // pages 1-4 and 48-50
 }
 
 void TestHtmlBuilder::imageSourcesNameTheFile()

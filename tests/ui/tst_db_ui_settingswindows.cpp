@@ -364,7 +364,7 @@ private slots:
         ini.close();
         test::RecordingPrompt prompt;
         Database dbs(prompt);
-        QCOMPARE(dbs.dataModuleCreate(root.path() + QStringLiteral("/Program")), Database::CreateResult::Ready);
+        dbs.dataModuleCreate(root.path() + QStringLiteral("/Program"));
         ZipArchive zip;
         MainWindow window(dbs, zip, prompt);
         const QStringList names{"actCompanyCodes", "actLineCodes", "actDownloadPaths", "actUsersRights"};

@@ -286,6 +286,11 @@ private slots:
         QCOMPARE(commands, (QStringList{QStringLiteral("&Add Files"), QStringLiteral("&Refresh"), QStringLiteral("-"),
                                         QStringLiteral("E&xit")}));
         QCOMPARE(file->actions().at(1)->shortcut(), QKeySequence(Qt::Key_F5));
+        // The Output menu opens the report.
+        auto *output = w.findChild<QMenu *>(QStringLiteral("mnuOutput"));
+        QVERIFY(output);
+        QCOMPARE(output->actions().size(), 1);
+        QCOMPARE(output->actions().at(0)->text(), QStringLiteral("Reports"));
         w.show();
         file->actions().at(3)->trigger();
         QVERIFY(!w.isVisible());

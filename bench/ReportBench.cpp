@@ -1,0 +1,190 @@
+#include "ReportBench.h"
+
+#include "BenchDatabase.h"
+
+#include "report/ReportExport.h"
+#include "report/ReportPainter.h"
+#include "report/ReportSource.h"
+#include "store/Connection.h"
+#include "store/DatabaseError.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using al3::Engine;
+using al3::ReportCriteria;
+using al3::ReportCriterion;
+
+const char *const Usage =
+    "usage: al3bench report [--data <postgresql://host:port/db>] [--small N] [--large M] [--rounds R]\n"
+    "  Without --data the bench runs on SQLite in a temporary folder. With a PostgreSQL\n"
+    "  address it creates scratch databases on that server and drops them afterwards.\n";
+
+// N transactions imported over five years in id order, across 40 carriers.
+void fill(al3::Connection &c, int rows)
+{
+    const bool pg = c.engine() == Engine::Postgres;
+    for (int n = 0; n < 40; ++n)
+        c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name) values ('%1', 'Carrier %2')")
+                      .arg(10000 + n)
+                      .arg(n));
+    const QString days = QStringLiteral("(i * 1826 / %1)").arg(rows);
+    const QString date = pg ? QStringLiteral("date '2021-01-01' + %1::int").arg(days)
+                            : QStringLiteral("date('2021-01-01', '+' || %1 || ' days')").arg(days);
+    const QString series = pg ? QStringLiteral("generate_series(1, %1) as g(i)").arg(rows)
+                              : QStringLiteral("(with recursive n(i) as (select 1 union all select i + 1 from n "
+                                               "where i < %1) select i from n)")
+                                    .arg(rows);
+    c.execute(QStringLiteral("insert into al3data\\al3transactions (transaction_id, transaction_type, line, assigned, "
+                             "active, naic, policy_number, keyfield_search, import_date, transaction_date, "
+                             "transaction_effective_date) select i, case when i %% 3 = 0 then 'PCH' else 'NBS' end, "
+                             "'AUTO', i %% 2 = 0, true, cast(10000 + i %% 40 as text), "
+                             "'PN' || cast((i * 7919) %% 10000000 as text), 'Insured ' || cast(i %% 5000 as text), "
+                             "%1, %1, %1 from %2")
+                  .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                  .arg(date, series));
+    if (pg)
+        c.execute(QStringLiteral("analyze al3data\\al3transactions"));
+}
+
+double bestMs(int rounds, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+qint64 peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Lets the peak resident size start again from the current one.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Figures {
+    double nothing = 0, dates = 0, policy = 0;
+    qint64 pdfKb = 0;
+    double pdfSeconds = 0;
+};
+
+Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out)
+{
+    BenchDatabase db(serverUri, QStringLiteral("al3bench_report_%1").arg(rows));
+    auto connection = db.open();
+    QElapsedTimer filling;
+    filling.start();
+    fill(*connection, rows);
+    out << rows << " transactions stored in " << filling.elapsed() / 1000.0 << " s\n";
+    out.flush();
+
+    const al3::ReportLayout layout = al3::builtInReportLayout();
+    QImage page((layout.paperSize() / 25.4 * 96).toSize(), QImage::Format_ARGB32_Premultiplied);
+    page.setDotsPerMeterX(3780);
+    page.setDotsPerMeterY(3780);
+    auto firstPage = [&](const ReportCriteria &criteria) {
+        return bestMs(rounds, [&] {
+            al3::ReportSource source(*connection, layout);
+            source.setCriteria(criteria);
+            const QList<al3::ReportRow> first = source.fetchRows(0, layout.rowsOnPage(0));
+            QPainter painter(&page);
+            al3::paintReportPage(painter, layout, {0, 2, QDateTime::currentDateTime()}, first);
+        });
+    };
+    Figures f;
+    f.nothing = firstPage({});
+    ReportCriteria dates;
+    dates.ticked = {ReportCriterion::DateImported};
+    dates.importedFrom = QDate(2025, 12, 1); // the last month of five years
+    dates.importedTo = QDate(2025, 12, 31);
+    dates.sortOrder = {{ReportCriterion::DateImported, true}};
+    f.dates = firstPage(dates);
+    ReportCriteria policy;
+    policy.ticked = {ReportCriterion::PolicyNumber};
+    policy.policyNumber = QStringLiteral("4321");
+    f.policy = firstPage(policy);
+
+    QTemporaryDir folder;
+    al3::ReportSource source(*connection, layout);
+    resetPeak();
+    const qint64 before = peakKb();
+    QElapsedTimer pdf;
+    pdf.start();
+    al3::writeReportPdf(folder.filePath(QStringLiteral("report.pdf")), source, layout, QDateTime::currentDateTime(),
+                        {});
+    f.pdfSeconds = pdf.elapsed() / 1000.0;
+    f.pdfKb = std::max<qint64>(1, peakKb() - before);
+    out << rows << ": first page " << QString::number(f.nothing, 'f', 2) << " ms, with a date range "
+        << QString::number(f.dates, 'f', 2) << " ms, with a policy number part " << QString::number(f.policy, 'f', 2)
+        << " ms; PDF of " << layout.pageCount(rows) << " pages in " << f.pdfSeconds << " s, peak memory added "
+        << f.pdfKb << " kB\n";
+    out.flush();
+    return f;
+}
+
+} // namespace
+
+int runReportBench(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QString serverUri;
+    int small = 100000, large = 1000000, rounds = 5;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        bool ok = i + 1 < args.size();
+        if (ok && arg == QLatin1String("--data"))
+            serverUri = args.at(++i);
+        else if (ok && arg == QLatin1String("--small"))
+            small = args.at(++i).toInt(&ok);
+        else if (ok && arg == QLatin1String("--large"))
+            large = args.at(++i).toInt(&ok);
+        else if (ok && arg == QLatin1String("--rounds"))
+            rounds = args.at(++i).toInt(&ok);
+        else
+            ok = false;
+        if (!ok || small < 1 || large < small || rounds < 1) {
+            err << "al3bench report: unexpected argument " << arg << "\n" << Usage;
+            return 2;
+        }
+    }
+    try {
+        out << "transaction report on " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << ", best of " << rounds
+            << " rounds\n";
+        const Figures s = measure(serverUri, small, rounds, out);
+        const Figures l = measure(serverUri, large, rounds, out);
+        out << "time to first page ratio, nothing ticked: " << QString::number(l.nothing / s.nothing, 'f', 2) << "\n";
+        out << "time to first page ratio, date range: " << QString::number(l.dates / s.dates, 'f', 2) << "\n";
+        out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2) << "\n";
+        out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << "\n";
+    } catch (const al3::Error &e) {
+        err << "al3bench report: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
