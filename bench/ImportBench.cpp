@@ -33,11 +33,14 @@ using al3::Engine;
 using al3::ImportBatch;
 
 const char *const Usage =
-    "usage: al3bench import [--data <postgresql://host:port/db>] [--transactions N] [--per-file M] [--rounds R]\n"
+    "usage: al3bench import [--data <postgresql://host:port/db>] [--compare-engines] [--transactions N]\n"
+    "                       [--per-file M] [--rounds R]\n"
     "  Writes sample downloads of N transactions (10000), at most M a file (50), and compares the import\n"
     "  with inserting the same rows at the engine's raw speed; the best of R rounds (3) counts.\n"
     "  Without --data the bench runs on SQLite in temporary folders. With a PostgreSQL\n"
-    "  address it creates scratch databases on that server and drops them afterwards.\n";
+    "  address it creates scratch databases on that server and drops them afterwards; the raw side\n"
+    "  is then COPY of the same rows. --compare-engines (with --data) imports the same files on SQLite\n"
+    "  too and prints both times.\n";
 
 // Processor time of this process so far (user and system), in seconds: unlike
 // the clock it does not count time spent waiting for other programs.
@@ -230,17 +233,21 @@ Timing rawSqlite(Connection &c, const ImportBatch &rows)
     return timing;
 }
 
-// On a server the limit is the round trips: the same rows as multi-row
-// inserts of 500 rows, in one transaction, without any parsing.
+// On a server the limit is the server's own bulk path: the same rows through
+// COPY in one transaction, their text made before the clock starts.
 Timing rawPostgres(Connection &c, const ImportBatch &rows)
 {
+    using al3::PostgresImportStore;
+    QByteArray transactionText;
+    QByteArray groupText;
+    PostgresImportStore::appendCopyRows(transactionText, rows.transactions);
+    PostgresImportStore::appendCopyRows(groupText, rows.groups);
     const double cpu = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     al3::Transaction transaction(c);
-    al3::PostgresImportStore store(c);
-    store.insertTransactions(rows.transactions);
-    store.insertGroups(rows.groups);
+    PostgresImportStore::copyRows(c, PostgresImportStore::TransactionCopy, transactionText);
+    PostgresImportStore::copyRows(c, PostgresImportStore::GroupCopy, groupText);
     transaction.commit();
     return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
@@ -258,6 +265,68 @@ Timing importFiles(Connection &c, const QStringList &files, const al3::ImportOpt
     return {clock.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 
+struct Figures {
+    Timing raw;
+    Timing import;
+    std::size_t rawTransactions = 0;
+    std::size_t rawGroups = 0;
+    int groups = 0;
+};
+
+// The raw insert and the import of the files on one engine (SQLite when
+// serverUri is empty), each `rounds` times into a fresh database; the best
+// time counts, which keeps other work on the machine out of the figures.
+Figures measure(const QString &serverUri, const al3::SampleDownloadWriter &writer, const QStringList &files,
+                const al3::ImportOptions &options, int rounds)
+{
+    Figures f;
+    const auto best = [](Timing &kept, const Timing &t, int round) {
+        kept.wall = round == 0 ? t.wall : std::min(kept.wall, t.wall);
+        kept.cpu = round == 0 ? t.cpu : std::min(kept.cpu, t.cpu);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        {
+            BenchDatabase scratch(serverUri, scratchName(QStringLiteral("raw")));
+            const auto c = scratch.open();
+            addCarriers(*c, writer.carriers());
+            const ImportBatch rows = buildRows(*c, files, options);
+            best(f.raw, c->engine() == Engine::Sqlite ? rawSqlite(*c, rows) : rawPostgres(*c, rows), round);
+            f.rawTransactions = rows.transactions.size();
+            f.rawGroups = rows.groups.size();
+        }
+        BenchDatabase scratch(serverUri, scratchName(QStringLiteral("import")));
+        const auto c = scratch.open();
+        addCarriers(*c, writer.carriers());
+        best(f.import, importFiles(*c, files, options, f.groups), round);
+    }
+    return f;
+}
+
+void report(QTextStream &out, const QString &serverUri, const Figures &f, int transactions)
+{
+    const auto line = [&out](const char *what, std::size_t t, std::size_t g, const Timing &timing) {
+        out << QStringLiteral("%1: %2 transactions, %3 groups in %4 s (processor %5 s): %6 groups/s (%7 rows/s)\n")
+                   .arg(QLatin1String(what))
+                   .arg(t)
+                   .arg(g)
+                   .arg(timing.wall, 0, 'f', 3)
+                   .arg(timing.cpu, 0, 'f', 3)
+                   .arg(double(g) / timing.wall, 0, 'f', 0)
+                   .arg(double(t + g) / timing.wall, 0, 'f', 0);
+    };
+    out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
+    if (serverUri.isEmpty())
+        out << "connection settings (import and raw insert): "
+            << Connection::sqliteSettings().join(QStringLiteral("; ")) << "\n";
+    line(serverUri.isEmpty() ? "raw insert" : "raw COPY", f.rawTransactions, f.rawGroups, f.raw);
+    line("import", std::size_t(transactions), std::size_t(f.groups), f.import);
+    out << QStringLiteral("processor-time ratio: %1\n")
+               .arg((double(f.groups) / f.import.cpu) / (double(f.rawGroups) / f.raw.cpu), 0, 'f', 2);
+    out << QStringLiteral("import/raw ratio: %1\n")
+               .arg((double(f.groups) / f.import.wall) / (double(f.rawGroups) / f.raw.wall), 0, 'f', 2);
+    out.flush();
+}
+
 } // namespace
 
 int runImportBench(const QStringList &args)
@@ -265,12 +334,15 @@ int runImportBench(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     QString serverUri;
+    bool compareEngines = false;
     int transactions = 10000;
     int rounds = 3;
     int perFile = 50;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--data") && i + 1 < args.size()) {
             serverUri = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--compare-engines")) {
+            compareEngines = true;
         } else if (args.at(i) == QLatin1String("--transactions") && i + 1 < args.size()) {
             transactions = args.at(++i).toInt();
         } else if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size()) {
@@ -282,7 +354,7 @@ int runImportBench(const QStringList &args)
             return 2;
         }
     }
-    if (transactions <= 0 || rounds <= 0 || perFile <= 0) {
+    if (transactions <= 0 || rounds <= 0 || perFile <= 0 || (compareEngines && serverUri.isEmpty())) {
         err << Usage;
         return 2;
     }
@@ -298,10 +370,6 @@ int runImportBench(const QStringList &args)
         al3::NullProgress progress;
         for (const QString &file : files)
             al3::decompressDownloadFile(file, progress);
-        out << "engine: " << (serverUri.isEmpty() ? "SQLite" : "PostgreSQL") << "\n";
-        if (serverUri.isEmpty())
-            out << "connection settings (import and raw insert): "
-                << Connection::sqliteSettings().join(QStringLiteral("; ")) << "\n";
         out << "sample downloads: " << files.size() << " files, " << transactions << " transactions; best of " << rounds
             << " rounds\n";
         out.flush();
@@ -310,48 +378,16 @@ int runImportBench(const QStringList &args)
         options.sessionId = 1;
         options.importDate = QDateTime(QDate(2024, 6, 3), QTime(9, 0));
 
-        // Each side runs `rounds` times into a fresh database; the best time counts,
-        // which keeps other work on the machine out of the figures.
-        Timing raw;
-        Timing import;
-        std::size_t rawTransactions = 0;
-        std::size_t rawGroups = 0;
-        int groups = 0;
-        const auto best = [](Timing &kept, const Timing &t, int round) {
-            kept.wall = round == 0 ? t.wall : std::min(kept.wall, t.wall);
-            kept.cpu = round == 0 ? t.cpu : std::min(kept.cpu, t.cpu);
-        };
-        for (int round = 0; round < rounds; ++round) {
-            {
-                BenchDatabase scratch(serverUri, scratchName(QStringLiteral("raw")));
-                const auto c = scratch.open();
-                addCarriers(*c, writer.carriers());
-                const ImportBatch rows = buildRows(*c, files, options);
-                best(raw, c->engine() == Engine::Sqlite ? rawSqlite(*c, rows) : rawPostgres(*c, rows), round);
-                rawTransactions = rows.transactions.size();
-                rawGroups = rows.groups.size();
-            }
-            BenchDatabase scratch(serverUri, scratchName(QStringLiteral("import")));
-            const auto c = scratch.open();
-            addCarriers(*c, writer.carriers());
-            best(import, importFiles(*c, files, options, groups), round);
+        const Figures figures = measure(serverUri, writer, files, options, rounds);
+        report(out, serverUri, figures, transactions);
+        if (compareEngines) {
+            const Figures sqlite = measure(QString(), writer, files, options, rounds);
+            report(out, QString(), sqlite, transactions);
+            out << QStringLiteral("import time: PostgreSQL %1 s, SQLite %2 s; PostgreSQL/SQLite ratio: %3\n")
+                       .arg(figures.import.wall, 0, 'f', 3)
+                       .arg(sqlite.import.wall, 0, 'f', 3)
+                       .arg(figures.import.wall / sqlite.import.wall, 0, 'f', 2);
         }
-        const auto line = [&out](const char *what, std::size_t t, std::size_t g, const Timing &timing) {
-            out << QStringLiteral("%1: %2 transactions, %3 groups in %4 s (processor %5 s): %6 groups/s (%7 rows/s)\n")
-                       .arg(QLatin1String(what))
-                       .arg(t)
-                       .arg(g)
-                       .arg(timing.wall, 0, 'f', 3)
-                       .arg(timing.cpu, 0, 'f', 3)
-                       .arg(double(g) / timing.wall, 0, 'f', 0)
-                       .arg(double(t + g) / timing.wall, 0, 'f', 0);
-        };
-        line("raw insert", rawTransactions, rawGroups, raw);
-        line("import", std::size_t(transactions), std::size_t(groups), import);
-        out << QStringLiteral("processor-time ratio: %1\n")
-                   .arg((double(groups) / import.cpu) / (double(rawGroups) / raw.cpu), 0, 'f', 2);
-        out << QStringLiteral("import/raw ratio: %1\n")
-                   .arg((double(groups) / import.wall) / (double(rawGroups) / raw.wall), 0, 'f', 2);
     } catch (const al3::DatabaseError &e) {
         err << "al3bench import: " << e.message() << "\n";
         return 1;

@@ -24,7 +24,8 @@ struct Command {
 const std::map<QString, Command> &commands()
 {
     static const std::map<QString, Command> table = {
-        {QStringLiteral("import"), {runImportBench, "[--data <URI>] [--transactions N] [--per-file M] [--rounds R]"}},
+        {QStringLiteral("import"),
+         {runImportBench, "[--data <URI>] [--compare-engines] [--transactions N] [--per-file M] [--rounds R]"}},
         {QStringLiteral("assign"), {runAssignBench, "[--data <URI>] [--candidates N] [--rounds R]"}},
         {QStringLiteral("startup"), {runStartupBench, "[--data <URI>] [--clients N] [--policies M] [--rounds R]"}},
         {QStringLiteral("startup-probe"), {runStartupProbe, ""}},

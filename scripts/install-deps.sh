@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
-  libzip-dev libsqlite3-dev
+  libzip-dev libsqlite3-dev libpq-dev
   postgresql-15
   fontconfig fonts-dejavu-core
   clang-format

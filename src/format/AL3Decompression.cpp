@@ -21,6 +21,11 @@ namespace {
 
 const QByteArrayView TransactionHeader("2TRG");
 
+// The most a working line (one transaction, or what precedes the first) may
+// expand to: thousands of records of the longest kind (999 characters). Runs
+// that would expand a line further make a run-length bomb, not a download.
+constexpr qsizetype MaxExpandedLine = 16 * 1024 * 1024;
+
 // The part of the text at pos and length that lies inside it, possibly empty.
 QByteArrayView mid(QByteArrayView text, qsizetype pos, qsizetype length)
 {
@@ -216,6 +221,9 @@ private:
                 failInRun(expanded, count, QStringLiteral("after a run marker is not a hexadecimal run count"));
             if (marker + 3 >= line.size())
                 failInRun(expanded, count, QStringLiteral("is a run count without a character to repeat"));
+            if (expanded.size() + high * 16 + low > MaxExpandedLine)
+                failInRun(expanded, count,
+                          QStringLiteral("is a run that expands the line beyond %1 characters").arg(MaxExpandedLine));
             expanded.append(high * 16 + low, line.at(marker + 3));
             start = marker + 4;
         }

@@ -199,6 +199,10 @@ void TestDecompression::rejectsBadRecords_data()
                                            << "0";
     QTest::newRow("run without a character") << QByteArray("5AAA010ab" + m + "05") << 1 << "5AAA"
                                              << "05";
+    // 264 KB of runs that would expand one line to 17 MB: stopped at the run
+    // that crosses the limit, named by the record it falls in.
+    QTest::newRow("run-length bomb") << QByteArray("5AAA999" + QByteArray(m + "FFx").repeated(66000)) << 2 << "xxxx"
+                                     << "FF";
 }
 
 void TestDecompression::rejectsBadRecords()
