@@ -68,8 +68,10 @@ int runTransfer(const QStringList &args)
             << " transferred (" << outcome.alreadyImported.size() << " of them imported before), "
             << outcome.transactions << " transactions; " << outcome.takenElsewhere.size()
             << " transferred by another workstation.\n";
-        if (outcome.failed())
+        if (outcome.failed()) {
+            err << "al3admin transfer: " << outcome.error << "\n";
             return 1;
+        }
         out << "Assigned automatically: " << outcome.autoAssigned << "; unassigned: " << outcome.unassigned << ".\n";
     } catch (const al3::DirectoryControl::Error &e) {
         err << "al3admin transfer: " << e.message() << "\n";
