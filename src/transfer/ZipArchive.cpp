@@ -1,5 +1,6 @@
 #include "transfer/ZipArchive.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,14 +122,17 @@ QStringList allNames(zip_t *za, const QString &archive)
 class ArchiveLock {
 public:
     ArchiveLock(const QString &archive, int waitMs)
-        : lock_(QFileInfo(archive).dir().filePath(QLatin1Char('.') + QFileInfo(archive).fileName() +
-                                                  QStringLiteral(".lock")))
+        : lockPath_(QFileInfo(archive).dir().filePath(QLatin1Char('.') + QFileInfo(archive).fileName() +
+                                                      QStringLiteral(".lock"))),
+          lock_(lockPath_)
     {
         if (!QFileInfo(archive).dir().exists())
             throw ZipArchive::Error(
                 QStringLiteral("Cannot write archive \"%1\": its folder does not exist").arg(shown(archive)), archive);
         lock_.setStaleLockTime(120000);
-        if (!lock_.tryLock(waitMs)) {
+        if (!lock_.tryLock(0))
+            removeUnfinishedLockFile();
+        if (!lock_.isLocked() && !lock_.tryLock(waitMs)) {
             const QString why = lock_.error() == QLockFile::LockFailedError
                                     ? QStringLiteral("it is being written by another workstation; try again")
                                     : QStringLiteral("its lock file cannot be created");
@@ -138,6 +142,22 @@ public:
     }
 
 private:
+    // A workstation killed between creating the lock file and writing its
+    // owner leaves an empty file that no process check can clear; a live
+    // writer fills it at once, so an empty one a few seconds old is dead.
+    void removeUnfinishedLockFile()
+    {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock_.getLockInfo(&pid, &host, &application))
+            return;
+        const QFileInfo info(lockPath_);
+        if (info.exists() && info.size() == 0 && info.lastModified().secsTo(QDateTime::currentDateTime()) >= 3)
+            lock_.removeStaleLockFile();
+    }
+
+    QString lockPath_;
     QLockFile lock_;
 };
 

@@ -152,8 +152,9 @@ private slots:
             last.start(Admin, site.transferArgs());
             Finished f = finish(last);
             if (f.exitCode != 0) {
-                // Seen rarely under load: the first run after the kills stops at a file
-                // (not yet understood). Nothing may be lost or stored twice either way,
+                // A kill at the wrong moment may leave something the next run trips on
+                // (an empty archive lock file was such a case; it is now taken over).
+                // Nothing may be lost or stored twice either way, the failure is logged,
                 // and the run after it must finish the folder.
                 qWarning("first run after the kills failed: %s", qPrintable(f.output));
                 QVERIFY2(site.lostFiles().isEmpty(), qPrintable(site.lostFiles().join(QLatin1Char(' '))));

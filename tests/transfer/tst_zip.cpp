@@ -69,6 +69,7 @@ private slots:
     void failedAddLeavesArchiveIntact_data();
     void failedAddLeavesArchiveIntact();
     void addToMissingFolderFails();
+    void emptyLockOfAKilledWriterDoesNotBlock();
 
     void deleteListedEntries();
     void deletingLastEntryRemovesArchive();
@@ -130,6 +131,20 @@ void TestZip::addCreatesArchiveWithBareNames()
     QCOMPARE(zip.entryName(archive, 3), QString());
     QCOMPARE(zip.entryName(archive, -1), QString());
     QVERIFY(filesUnder(path(QStringLiteral("backup"))) == QStringList({"8_2_2007.zip"})); // no lock or temp left
+}
+
+// A writer killed between creating its lock file and writing its owner into it
+// leaves an empty file: the next writer takes it over instead of waiting.
+void TestZip::emptyLockOfAKilledWriterDoesNotBlock()
+{
+    const QString archive = path(QStringLiteral("backup/8_2_2007.zip"));
+    QFile lock(path(QStringLiteral("backup/.8_2_2007.zip.lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    lock.close();
+    ZipArchive zip(200);
+    zip.add(archive, {writeFile(path(QStringLiteral("in/A1.DAT")), "first")});
+    QCOMPARE(zip.entryNames(archive), QStringList({"A1.DAT"}));
 }
 
 void TestZip::sameNameGetsDistinctEntry()
