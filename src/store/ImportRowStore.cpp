@@ -20,12 +20,13 @@ CompanyPolicyFormat ImportRowStore::policyFormat(const QString &companyCode)
     return readPolicyFormat(connection_, companyCode);
 }
 
-CompanyPolicyFormat ImportRowStore::readPolicyFormat(Connection &connection, const QString &companyCode)
+CompanyPolicyFormat ImportRowStore::readPolicyFormat(Connection &connection, const QString &companyCode,
+                                                     const QString &lockClause)
 {
     Query q(connection);
     q.open(QStringLiteral("select policy_mask, base_policy_mask, remove_last, kav_company_name from naiccodes "
                           "where naic_code = ") +
-           quoteSql(companyCode));
+           quoteSql(companyCode) + lockClause);
     CompanyPolicyFormat format;
     if (!q.eof()) {
         format.policyMask = q.text(QStringLiteral("policy_mask"));

@@ -43,7 +43,9 @@ public:
     virtual CompanyPolicyFormat policyFormat(const QString &companyCode);
 
     // policyFormat by a plain query, for callers without a row store.
-    static CompanyPolicyFormat readPolicyFormat(Connection &connection, const QString &companyCode);
+    // lockClause, such as " for share", is appended to the statement as it stands.
+    static CompanyPolicyFormat readPolicyFormat(Connection &connection, const QString &companyCode,
+                                                const QString &lockClause = {});
     // The company code's format as it stands, read inside the writer's
     // transaction under a lock that a re-format of the carrier holds
     // exclusively: what is read here stays true until the batch commits.

@@ -532,18 +532,7 @@ CompanyPolicyFormat PostgresImportStore::policyFormatForWrite(const QString &com
     // "for share" waits for a re-format of the carrier, which holds the row
     // by its update until it commits, and keeps it from starting until this
     // batch commits.
-    Query q(connection_);
-    q.open(QStringLiteral("select policy_mask, base_policy_mask, remove_last, kav_company_name from naiccodes "
-                          "where naic_code = ") +
-           quoteSql(companyCode) + QStringLiteral(" for share"));
-    CompanyPolicyFormat format;
-    if (!q.eof()) {
-        format.policyMask = q.text(QStringLiteral("policy_mask"));
-        format.basePolicyMask = q.text(QStringLiteral("base_policy_mask"));
-        format.removeLast = q.integer(QStringLiteral("remove_last"));
-        format.kavCompanyName = q.text(QStringLiteral("kav_company_name"));
-    }
-    return format;
+    return readPolicyFormat(connection_, companyCode, QStringLiteral(" for share"));
 }
 
 } // namespace al3
