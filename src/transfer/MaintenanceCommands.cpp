@@ -14,7 +14,6 @@
 #include "transfer/CountedStatement.h"
 #include "transfer/MaintenanceLock.h"
 
-#include <QDate>
 #include <QSet>
 
 namespace al3 {
@@ -32,13 +31,6 @@ QString equalsText(const QString &column, const QVariant &value)
     if (value.isNull())
         return column + QStringLiteral(" is null");
     return column + QLatin1Char('=') + quoteSql(value.toString());
-}
-
-QString equalsDate(const QString &column, const QDate &value)
-{
-    if (!value.isValid())
-        return column + QStringLiteral(" is null");
-    return column + QLatin1Char('=') + sqlDateValue(value);
 }
 
 struct ClientGroup {
@@ -161,57 +153,51 @@ int unassignAll(Connection &connection)
 DupesOutcome removeHistoryDupes(Connection &connection, ProgressSink &progress)
 {
     const MaintenanceLock lock(connection);
-    struct DuplicateSet {
+    // The policy numbers with duplicate sets, how many sets each, in index
+    // order: the sets are grouped by the columns of one index, read in its
+    // order without a sort or a hash table spilling to disk.
+    struct PolicySets {
         QString policyNumber;
-        QDate effective;
-        QVariant type;
+        int sets = 0;
     };
-    QList<DuplicateSet> sets;
+    QList<PolicySets> policies;
+    DupesOutcome outcome;
     Query query(connection);
-    query.open(QStringLiteral("select policy_number, transaction_effective_date, transaction_type, count(*) from "
-                              "al3data\\al3transactions where policy_number is not null and "
-                              "trim(policy_number)<>'' group by policy_number, transaction_effective_date, "
-                              "transaction_type having count(*) > 1"));
-    for (; !query.eof(); query.next())
-        sets << DuplicateSet{query.text(QStringLiteral("policy_number")),
-                             query.date(QStringLiteral("transaction_effective_date")),
-                             query.value(QStringLiteral("transaction_type"))};
+    query.open(
+        QStringLiteral("select policy_number, count(*) as sets from (select policy_number from "
+                       "al3data\\al3transactions where policy_number is not null and trim(policy_number)<>'' "
+                       "group by policy_number, transaction_effective_date, transaction_type having count(*) > 1) "
+                       "s group by policy_number order by policy_number"));
+    for (; !query.eof(); query.next()) {
+        policies << PolicySets{query.text(QStringLiteral("policy_number")), query.integer(QStringLiteral("sets"))};
+        outcome.sets += policies.last().sets;
+    }
     query.close();
 
-    DupesOutcome outcome;
-    outcome.sets = static_cast<int>(sets.size());
     setProgressRange(0, outcome.sets, progress);
     setProgressPosition(0, progress);
-    constexpr int SetsPerCommit = 200;
-    std::unique_ptr<Transaction> batch;
-    int inBatch = 0;
-    for (const DuplicateSet &set : std::as_const(sets)) {
-        const QString where = QStringLiteral(" where policy_number=") + quoteSql(set.policyNumber) +
-                              QStringLiteral(" and ") + equalsText(QStringLiteral("transaction_type"), set.type) +
-                              QStringLiteral(" and ") +
-                              equalsDate(QStringLiteral("transaction_effective_date"), set.effective);
-        if (!batch)
-            batch = std::make_unique<Transaction>(connection);
-        query.open(QStringLiteral("select top 1 transaction_id from al3data\\al3transactions") + where +
-                   QStringLiteral(" order by case when \"current\"=true then 0 else 1 end, case when assigned=true "
-                                  "then 0 else 1 end, transaction_id"));
-        if (!query.eof()) {
-            const int kept = query.integer(QStringLiteral("transaction_id"));
-            query.close();
-            outcome.deleted +=
-                executeCounted(connection, QStringLiteral("delete from al3data\\al3transactions") + where +
-                                               QStringLiteral(" and transaction_id<>") + N(kept));
+    // A slice of policy numbers at a time, one statement each that keeps the
+    // first row of every set in the order current, assigned, lowest id and
+    // deletes the rest; null dates and types form sets of their own.
+    constexpr int PoliciesPerStatement = 500;
+    for (qsizetype first = 0; first < policies.size(); first += PoliciesPerStatement) {
+        const qsizetype end = qMin(policies.size(), first + PoliciesPerStatement);
+        QStringList numbers;
+        int sets = 0;
+        for (qsizetype i = first; i < end; ++i) {
+            numbers << quoteSql(policies.at(i).policyNumber);
+            sets += policies.at(i).sets;
         }
-        query.close();
-        if (++inBatch >= SetsPerCommit) {
-            batch->commit();
-            batch.reset();
-            inBatch = 0;
-        }
-        stepProgress(1, progress);
+        outcome.deleted += executeCounted(
+            connection,
+            QStringLiteral("delete from al3data\\al3transactions where transaction_id in (select transaction_id from "
+                           "(select transaction_id, row_number() over (partition by policy_number, "
+                           "transaction_effective_date, transaction_type order by case when \"current\"=true then 0 "
+                           "else 1 end, case when assigned=true then 0 else 1 end, transaction_id) as copy from "
+                           "al3data\\al3transactions where policy_number in (") +
+                numbers.join(QStringLiteral(", ")) + QStringLiteral(")) ranked where copy > 1)"));
+        stepProgress(sets, progress);
     }
-    if (batch)
-        batch->commit();
     return outcome;
 }
 

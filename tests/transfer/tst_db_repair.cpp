@@ -439,6 +439,16 @@ private slots:
                                    {2, "P1", e.addDays(1), "RWL", true, false},
                                    {3, "P1", e, "PCH", true, false}}
             << QList<int>{1, 2, 3};
+        // More policies than one delete statement takes: every slice is done.
+        QList<QVariantList> many;
+        QList<int> firsts;
+        for (int p = 0; p < 1100; ++p) {
+            const QString policy = QStringLiteral("M%1").arg(p, 5, 10, QLatin1Char('0'));
+            many << QVariantList{p + 1, policy, e, "RWL", false, false}
+                 << QVariantList{p + 5001, policy, e, "RWL", p % 2 == 0, false};
+            firsts << (p % 2 == 0 ? p + 5001 : p + 1);
+        }
+        QTest::newRow("many policies") << many << firsts;
     }
     void removeHistoryDupes()
     {
