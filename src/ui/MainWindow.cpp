@@ -346,7 +346,7 @@ void MainWindow::actDeveloperExecute()
 {
     developerMode_ = !developerMode_;
     for (QAction *action : std::as_const(developerActions_))
-        action->setEnabled(developerMode_);
+        action->setEnabled(developerMode_ && !transferring_);
     QString caption = windowTitle();
     caption.remove(DeveloperCaption);
     if (developerMode_)
@@ -406,6 +406,12 @@ void MainWindow::setRunning(bool running)
     actAddFiles_->setEnabled(!running);                          // the list must not change under the run
     actRefresh_->setEnabled(!running);
     grdFiles_->setEnabled(!running);
+    // The repair commands and the settings windows use the run's connection:
+    // they wait for Step 1 to end as Step 2 does.
+    for (QAction *action : repair_->actions())
+        action->setEnabled(!running && (developerMode_ || !developerActions_.contains(action)));
+    for (QAction *action : std::as_const(developerActions_))
+        action->setEnabled(!running && developerMode_);
 }
 
 void MainWindow::showFileList()

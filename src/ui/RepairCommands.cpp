@@ -44,6 +44,7 @@ QAction *RepairCommands::action(const QString &caption, const QString &name, voi
     auto *a = new QAction(caption, window_);
     a->setObjectName(name);
     connect(a, &QAction::triggered, this, slot);
+    actions_ << a;
     return a;
 }
 

@@ -36,6 +36,8 @@ public:
     void removeHistoryDupes();
 
     bool busy() const { return busy_; }
+    // Every command this object added, Developer Mode ones included.
+    const QList<QAction *> &actions() const { return actions_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +50,7 @@ private:
     ZipArchive &zip_;
     Prompt &prompt_;
     ProgressSink &progress_;
+    QList<QAction *> actions_;
     bool busy_ = false;
 };
 

@@ -229,6 +229,57 @@ private slots:
         QVERIFY(idle.close());
     }
 
+    // The repair commands and the settings windows share the run's connection:
+    // during Step 1 they are disabled, also when Developer Mode is switched
+    // meanwhile, and afterwards each is as Developer Mode says.
+    void stepOneDisablesTheRepairAndSettingsCommands()
+    {
+        Installation in;
+        QVERIFY(in.ready);
+        in.dbs.currentUserId = 4;
+        MainWindow w(in.dbs, in.zip, in.prompt);
+        w.show();
+        QTRY_COMPARE(w.run().files().size(), 2);
+        const QStringList ordinary{QStringLiteral("actSyncClientInfo"), QStringLiteral("actMovePolicy")};
+        const QStringList developer{
+            QStringLiteral("actSessionRollback"), QStringLiteral("actUnassign"),      QStringLiteral("actImport"),
+            QStringLiteral("actRestore"),         QStringLiteral("actRemoveDupes"),   QStringLiteral("actCompanyCodes"),
+            QStringLiteral("actLineCodes"),       QStringLiteral("actDownloadPaths"), QStringLiteral("actUsersRights")};
+        const auto enabled = [&] {
+            QStringList on;
+            for (const QString &name : ordinary + developer) {
+                auto *action = w.findChild<QAction *>(name);
+                if (!action)
+                    return QStringList{QStringLiteral("missing ") + name};
+                if (action->isEnabled())
+                    on << name;
+            }
+            return on;
+        };
+        QCOMPARE(enabled(), ordinary);
+        w.actDeveloperExecute();
+        QCOMPARE(enabled(), ordinary + developer);
+
+        QStringList duringRun{QStringLiteral("not run")};
+        QStringList afterToggling{QStringLiteral("not run")};
+        QTimer::singleShot(0, &w, [&] {
+            duringRun = enabled();
+            w.actDeveloperExecute();
+            w.actDeveloperExecute();
+            afterToggling = enabled();
+        });
+        w.actTransferExecute();
+        QCOMPARE(w.lastOutcome().filesTransferred, 2);
+        QCOMPARE(duringRun, QStringList());
+        QCOMPARE(afterToggling, QStringList());
+        QCOMPARE(enabled(), ordinary + developer);
+
+        w.actDeveloperExecute();
+        QCOMPARE(enabled(), ordinary);
+        w.actTransferExecute(); // nothing to transfer: Developer Mode stays off
+        QCOMPARE(enabled(), ordinary);
+    }
+
     void theGridCommands()
     {
         Installation in;
