@@ -19,7 +19,7 @@ namespace {
 
 constexpr int MaskPositions = 25;
 // Transactions read, rewritten and reported at a time while re-formatting.
-constexpr std::size_t ReformatSliceRows = 500;
+constexpr std::size_t ReformatSliceRows = StoredPolicyNumbers::RowsPerStatement;
 
 } // namespace
 

@@ -6,6 +6,12 @@
 #include "store/PreparedStatement.h"
 #include "store/RecordLocks.h"
 
+#include <sqlite3.h>
+
+#include <QList>
+#include <chrono>
+#include <future>
+
 namespace al3 {
 
 namespace {
@@ -34,6 +40,49 @@ private:
     QString key_;
     bool held_ = false;
 };
+
+// Commits a carrier's save. On the local engine the commit that ends a large
+// re-format would also copy the whole write-ahead log back into the database
+// files, as long a pause as the carrier is large; that copy is made instead by
+// a connection of its own on another thread while the window is told to keep
+// painting. Should it not get through, the next automatic checkpoint does it.
+void commitReporting(Connection &connection, Transaction &transaction, ProgressSink *progress)
+{
+    sqlite3 *handle = connection.sqliteHandle();
+    if (!handle || !progress) {
+        transaction.commit();
+        return;
+    }
+    const QVariant autoCheckpoint = connection.scalar(QStringLiteral("pragma wal_autocheckpoint"));
+    connection.execute(QStringLiteral("pragma wal_autocheckpoint=0"));
+    try {
+        transaction.commit();
+    } catch (...) {
+        connection.execute(QStringLiteral("pragma wal_autocheckpoint=") + QString::number(autoCheckpoint.toInt()));
+        throw;
+    }
+    connection.execute(QStringLiteral("pragma wal_autocheckpoint=") + QString::number(autoCheckpoint.toInt()));
+    QList<QByteArray> files;
+    for (const char *schema : {"main", "al3data"}) {
+        const char *file = sqlite3_db_filename(handle, schema);
+        if (file && *file)
+            files << QByteArray(file);
+    }
+    auto copied = std::async(std::launch::async, [files] {
+        for (const QByteArray &file : files) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                // A new connection finds the write-ahead log on its first read.
+                sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+        }
+    });
+    while (copied.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        progress->setPosition(progress->position());
+    copied.get();
+}
 
 } // namespace
 
@@ -88,7 +137,7 @@ CompanyCodes::Outcome CompanyCodes::apply(const QString &naicCode, const Display
     }
     if (alsoDo)
         alsoDo();
-    transaction.commit();
+    commitReporting(connection_, transaction, progress);
     return Outcome::Saved;
 }
 

@@ -121,6 +121,11 @@ private slots:
         QCOMPARE(
             c.scalar(QStringLiteral("select count(*) from al3data\\al3transactions where \"current\"=true")).toInt(),
             4);
+        if (c.engine() == Engine::Sqlite) {
+            // The log is copied back by a connection of its own; this one
+            // checkpoints by itself again afterwards.
+            QCOMPARE(c.scalar(QStringLiteral("pragma wal_autocheckpoint")).toInt(), 8192);
+        }
     }
 
     void aCarrierThatCannotBeSavedIsNotReformatted()
