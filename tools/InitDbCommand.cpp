@@ -80,7 +80,9 @@ int runInitDb(const QStringList &args)
             } else {
                 before = int(al3::missingOwnStructures(*al3::Connection::open(dataPath, engine)).size());
             }
-            al3::createDatabase(dataPath, engine, al3::SchemaMode::BesideExisting);
+            const QStringList notes = al3::createDatabase(dataPath, engine, al3::SchemaMode::BesideExisting);
+            for (const QString &note : notes)
+                out << note << "\n";
             if (before == 0)
                 out << "The program's own tables were all in place in " << shownPath << "; nothing was missing.\n";
             else

@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
+#include "store/Query.h"
 #include "store/Schema.h"
 #include "store/SqlLiterals.h"
 
@@ -65,6 +66,31 @@ QStringList existing(Connection &c)
     return found;
 }
 
+// Rights stored more than once, from before a right was unique: each keeps its
+// lowest id, the other copies go, so that the unique index can be made. Returns
+// a line per right that had copies.
+QStringList removeDuplicateRights(Connection &c)
+{
+    if (!tableExists(c, true, QStringLiteral("al3rights")))
+        return {};
+    QStringList notes;
+    Query q(c);
+    q.open(QStringLiteral("select user_id, link_type, link_id, count(*) as copies from al3data\\al3rights group by "
+                          "user_id, link_type, link_id having count(*) > 1 order by user_id, link_type, link_id"));
+    for (; !q.eof(); q.next())
+        notes << QStringLiteral("User %1 had the %2 right %3 %4 times; one is kept.")
+                     .arg(q.value(QStringLiteral("user_id")).toString(),
+                          q.integer(QStringLiteral("link_type")) == 0 ? QStringLiteral("carrier umbrella")
+                                                                      : QStringLiteral("download path"),
+                          q.value(QStringLiteral("link_id")).toString(), q.value(QStringLiteral("copies")).toString());
+    q.close();
+    if (!notes.isEmpty())
+        c.execute(QStringLiteral("delete from al3data\\al3rights where exists (select 1 from al3data\\al3rights k "
+                                 "where k.user_id=al3rights.user_id and k.link_type=al3rights.link_type and "
+                                 "k.link_id=al3rights.link_id and k.id<al3rights.id)"));
+    return notes;
+}
+
 } // namespace
 
 QStringList existingTables(const QString &dataPath, Engine engine)
@@ -75,7 +101,7 @@ QStringList existingTables(const QString &dataPath, Engine engine)
     return existing(*c);
 }
 
-void createDatabase(const QString &dataPath, Engine engine, SchemaMode mode)
+QStringList createDatabase(const QString &dataPath, Engine engine, SchemaMode mode)
 {
     if (engine == Engine::Sqlite)
         ensureSqliteFiles(dataPath);
@@ -88,9 +114,13 @@ void createDatabase(const QString &dataPath, Engine engine, SchemaMode mode)
                                     .arg(found.join(QStringLiteral(", "))));
     }
     Transaction tx(*c);
+    QStringList notes;
+    if (mode == SchemaMode::BesideExisting)
+        notes = removeDuplicateRights(*c);
     for (const QString &statement : createSchemaStatements(engine, mode))
         c->execute(statement);
     tx.commit();
+    return notes;
 }
 
 QStringList missingOwnStructures(Connection &connection)

@@ -19,8 +19,10 @@ class Connection;
 //                   already: throws DatabaseError saying which.
 //   BesideExisting: an agency's database; creates what is missing of the
 //                   program's own structures and leaves every host row as it
-//                   is. Safe to run again.
-void createDatabase(const QString &dataPath, Engine engine, SchemaMode mode = SchemaMode::EmptyDatabase);
+//                   is. Safe to run again. A right granted more than once
+//                   (before rights were unique) keeps its first row; the
+//                   others are removed and named in the notes returned.
+QStringList createDatabase(const QString &dataPath, Engine engine, SchemaMode mode = SchemaMode::EmptyDatabase);
 
 // The program's own structures the database lacks (see ownStructureNames).
 QStringList missingOwnStructures(Connection &connection);

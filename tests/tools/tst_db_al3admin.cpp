@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "store/Connection.h"
+#include "store/DatabaseError.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 
@@ -126,6 +127,7 @@ private slots:
     void initDbRefusesAPartlyMadeDatabase();
     void initDbDemo();
     void initDbExistingBesideAgencyTables();
+    void initDbExistingKeepsOneOfEachRight();
     void loadDictionary();
     void loadDictionaryWithBadLinesLoadsNothing();
     void usageErrors_data();
@@ -294,6 +296,42 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
     QVERIFY2(again.exitCode == 0, qPrintable(again.err));
     QVERIFY2(again.out.contains(QStringLiteral("skipped, already imported in session 1")), qPrintable(again.out));
     QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
+}
+
+// Rights granted twice before a right was unique: --existing names them,
+// keeps the first of each and makes the unique index, instead of failing.
+void TestAl3Admin::initDbExistingKeepsOneOfEachRight()
+{
+    EmptyDatabase db;
+    QCOMPARE(al3admin({QStringLiteral("init-db"), QStringLiteral("--data"), db.path()}).exitCode, 0);
+    {
+        auto c = db.open();
+        c->execute(QStringLiteral("drop index al3data.al3rights_unique"));
+        c->execute(QStringLiteral("insert into al3data\\al3rights (user_id, link_id, link_type) values (4, 2, 1), "
+                                  "(4, 2, 1), (4, 2, 0), (5, 2, 1), (4, 2, 1), (5, 7, 0), (5, 7, 0)"));
+    }
+    const Run run =
+        al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("User 4 had the download path right 2 3 times; one is kept.")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("User 5 had the carrier umbrella right 7 2 times; one is kept.")),
+             qPrintable(run.out));
+    auto c = db.open();
+    Query q(*c);
+    q.open(QStringLiteral("select id, user_id, link_type, link_id from al3data\\al3rights order by id"));
+    QStringList left;
+    for (; !q.eof(); q.next())
+        left << QStringLiteral("%1:%2/%3/%4")
+                    .arg(q.integer(QStringLiteral("id")))
+                    .arg(q.integer(QStringLiteral("user_id")))
+                    .arg(q.integer(QStringLiteral("link_type")))
+                    .arg(q.integer(QStringLiteral("link_id")));
+    q.close();
+    QCOMPARE(left, (QStringList{QStringLiteral("1:4/1/2"), QStringLiteral("3:4/0/2"), QStringLiteral("4:5/1/2"),
+                                QStringLiteral("6:5/0/7")}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, c->execute(QStringLiteral("insert into al3data\\al3rights (user_id, "
+                                                                      "link_id, link_type) values (4, 2, 1)")));
 }
 
 void TestAl3Admin::loadDictionary()
