@@ -41,11 +41,23 @@ private:
     bool held_ = false;
 };
 
-// Commits a carrier's save. On the local engine the commit that ends a large
-// re-format would also copy the whole write-ahead log back into the database
-// files, as long a pause as the carrier is large; that copy is made instead by
-// a connection of its own on another thread while the window is told to keep
-// painting. Should it not get through, the next automatic checkpoint does it.
+// Runs `work` on a thread of its own while the window is told to keep painting.
+void whileReporting(ProgressSink &progress, std::function<void()> work)
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        progress.setPosition(progress.position());
+    done.get();
+}
+
+// Commits a carrier's save. On the local engine the end of a large re-format
+// would write the cache's changed pages to the write-ahead log and then copy
+// the whole log back into the database files, each as long a pause as the
+// carrier is large. Both are done while the window keeps painting: the pages
+// are written before the commit (the engine serialises calls on a
+// connection, and this thread makes none meanwhile), and the log is copied by
+// a connection of its own; should that not get through, the next automatic
+// checkpoint does it.
 void commitReporting(Connection &connection, Transaction &transaction, ProgressSink *progress)
 {
     sqlite3 *handle = connection.sqliteHandle();
@@ -53,6 +65,7 @@ void commitReporting(Connection &connection, Transaction &transaction, ProgressS
         transaction.commit();
         return;
     }
+    whileReporting(*progress, [handle] { sqlite3_db_cacheflush(handle); });
     const QVariant autoCheckpoint = connection.scalar(QStringLiteral("pragma wal_autocheckpoint"));
     connection.execute(QStringLiteral("pragma wal_autocheckpoint=0"));
     try {
@@ -68,7 +81,7 @@ void commitReporting(Connection &connection, Transaction &transaction, ProgressS
         if (file && *file)
             files << QByteArray(file);
     }
-    auto copied = std::async(std::launch::async, [files] {
+    whileReporting(*progress, [files] {
         for (const QByteArray &file : files) {
             sqlite3 *db = nullptr;
             if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
@@ -79,9 +92,6 @@ void commitReporting(Connection &connection, Transaction &transaction, ProgressS
             sqlite3_close(db);
         }
     });
-    while (copied.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        progress->setPosition(progress->position());
-    copied.get();
 }
 
 } // namespace
