@@ -5,6 +5,7 @@
 #include "store/DatabaseError.h"
 #include "store/PreparedStatement.h"
 #include "store/RecordLocks.h"
+#include "store/SqlLiterals.h"
 
 #include <sqlite3.h>
 
@@ -174,17 +175,29 @@ std::vector<CompanyCodes::CodeTranslation> CompanyCodes::translations(const QStr
 
 void CompanyCodes::addTranslation(const QString &naicCode, const CodeTranslation &code)
 {
-    PreparedStatement s(connection_, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, "
-                                                    "carrier_code) values (?, ?, ?)"));
-    s.run({naicCode, code.al3Code.toUpper(), code.carrierCode});
+    // A translation is stored once: adding it again changes nothing.
+    PreparedStatement s(connection_,
+                        QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, carrier_code) select ?, "
+                                       "?, ? where not exists (select 1 from al3data\\al3codedefs where naic_code = ? "
+                                       "and al3_code = ? and carrier_code = ?)"));
+    const QString al3Code = code.al3Code.toUpper();
+    s.run({naicCode, al3Code, code.carrierCode, naicCode, al3Code, code.carrierCode});
 }
 
 void CompanyCodes::updateTranslation(const QString &naicCode, const CodeTranslation &was, const CodeTranslation &now)
 {
     const QString statement = QStringLiteral("update al3data\\al3codedefs set al3_code = ?, carrier_code = ? where "
                                              "naic_code = ? and al3_code = ? and carrier_code = ?");
+    const QString al3Code = now.al3Code.toUpper();
+    if ((al3Code != was.al3Code || now.carrierCode != was.carrierCode) &&
+        connection_
+                .scalar(QStringLiteral("select count(*) from al3data\\al3codedefs where naic_code = ") +
+                        quoteSql(naicCode) + QStringLiteral(" and al3_code = ") + quoteSql(al3Code) +
+                        QStringLiteral(" and carrier_code = ") + quoteSql(now.carrierCode))
+                .toInt() > 0)
+        throw DatabaseError(QStringLiteral("The carrier has this code translation already."), statement);
     PreparedStatement s(connection_, statement);
-    s.run({now.al3Code.toUpper(), now.carrierCode, naicCode, was.al3Code, was.carrierCode});
+    s.run({al3Code, now.carrierCode, naicCode, was.al3Code, was.carrierCode});
     if (s.rowsAffected() == 0)
         throw DatabaseError(QStringLiteral("This code has been changed or deleted by another user."), statement);
 }
@@ -198,10 +211,12 @@ void CompanyCodes::removeTranslation(const QString &naicCode, const CodeTranslat
 
 int CompanyCodes::pasteTranslations(const QString &from, const QString &to)
 {
-    PreparedStatement s(connection_, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, "
-                                                    "carrier_code) select ?, al3_code, carrier_code from "
-                                                    "al3data\\al3codedefs where naic_code = ?"));
-    s.run({to, from});
+    PreparedStatement s(
+        connection_, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, carrier_code) select "
+                                    "?, c.al3_code, c.carrier_code from al3data\\al3codedefs c where c.naic_code = ? "
+                                    "and not exists (select 1 from al3data\\al3codedefs k where k.naic_code = ? and "
+                                    "k.al3_code = c.al3_code and k.carrier_code = c.carrier_code)"));
+    s.run({to, from, to});
     return s.rowsAffected();
 }
 

@@ -54,11 +54,14 @@ public:
     Outcome setUmbrella(const QString &naicCode, int umbrellaId);
 
     std::vector<CodeTranslation> translations(const QString &naicCode) const; // by AL3 code
+    // A translation is its carrier, AL3 code and carrier code, stored once:
+    // adding one the carrier has changes nothing.
     void addTranslation(const QString &naicCode, const CodeTranslation &code);
-    // Acts on the rows equal to `was`; throws DatabaseError when none is left.
+    // Acts on the row equal to `was`; throws DatabaseError when it is gone or
+    // the carrier has `now` already.
     void updateTranslation(const QString &naicCode, const CodeTranslation &was, const CodeTranslation &now);
     void removeTranslation(const QString &naicCode, const CodeTranslation &code);
-    // Adds every translation of `from` to `to`, beside those it has; returns how many.
+    // Adds every translation of `from` that `to` lacks; returns how many.
     int pasteTranslations(const QString &from, const QString &to);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
+#include "store/PreparedStatement.h"
 #include "store/Query.h"
 #include "store/Schema.h"
 #include "store/SqlLiterals.h"
@@ -91,6 +92,27 @@ QStringList removeDuplicateRights(Connection &c)
     return notes;
 }
 
+// Code translations stored more than once, alike in every column: one of
+// each is kept so that the unique index can be made. Returns a line when any went.
+QStringList removeDuplicateTranslations(Connection &c)
+{
+    if (!tableExists(c, true, QStringLiteral("al3codedefs")))
+        return {};
+    // Rows have no key of their own: the engine's row address tells copies apart.
+    const QString row = c.engine() == Engine::Postgres ? QStringLiteral("ctid") : QStringLiteral("rowid");
+    PreparedStatement remove(
+        c, QStringLiteral("delete from al3data\\al3codedefs where exists (select 1 from al3data\\al3codedefs k where "
+                          "k.naic_code=al3codedefs.naic_code and k.al3_code=al3codedefs.al3_code and "
+                          "k.carrier_code=al3codedefs.carrier_code and k.%1<al3codedefs.%1)")
+               .arg(row));
+    remove.run();
+    const int removed = remove.rowsAffected();
+    if (removed <= 0)
+        return {};
+    return {
+        QStringLiteral("%1 code translation(s) stored more than once were removed; one of each is kept.").arg(removed)};
+}
+
 } // namespace
 
 QStringList existingTables(const QString &dataPath, Engine engine)
@@ -116,7 +138,7 @@ QStringList createDatabase(const QString &dataPath, Engine engine, SchemaMode mo
     Transaction tx(*c);
     QStringList notes;
     if (mode == SchemaMode::BesideExisting)
-        notes = removeDuplicateRights(*c);
+        notes = removeDuplicateRights(*c) + removeDuplicateTranslations(*c);
     for (const QString &statement : createSchemaStatements(engine, mode))
         c->execute(statement);
     tx.commit();

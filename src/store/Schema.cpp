@@ -414,6 +414,13 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
                : QStringLiteral(
                      "create unique index %1al3data.al3rights_unique on al3rights (user_id, link_type, link_id)"))
                .arg(ifMissing);
+    // A carrier's code translation is its carrier, AL3 code and carrier code:
+    // edits and deletes find it by them, and it is stored once.
+    out << (pg ? QStringLiteral("create unique index %1al3codedefs_unique on al3data.al3codedefs (naic_code, al3_code, "
+                                "carrier_code)")
+               : QStringLiteral("create unique index %1al3data.al3codedefs_unique on al3codedefs (naic_code, al3_code, "
+                                "carrier_code)"))
+               .arg(ifMissing);
     // Substring matches on policy numbers stay fast on large policy tables.
     if (pg) {
         // Every suffix of every trimmed policy number, upper-cased, in byte order:

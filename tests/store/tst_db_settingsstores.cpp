@@ -234,10 +234,16 @@ private slots:
                                 {QStringLiteral("HOME"), QStringLiteral("Home")});
         QVERIFY_THROWS_EXCEPTION(DatabaseError, codes.updateTranslation(a, {QStringLiteral("HOM"), QString()},
                                                                         {QStringLiteral("X"), QString()}));
-        // Pasting adds beside what the carrier has; twice adds twice.
+        // A translation is stored once: adding, pasting or editing into one
+        // the carrier has changes nothing.
+        codes.addTranslation(a, {QStringLiteral("autop"), QStringLiteral("Auto")});
+        QCOMPARE(codes.translations(a).size(), std::size_t(2));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 codes.updateTranslation(a, {QStringLiteral("HOME"), QStringLiteral("Home")},
+                                                         {QStringLiteral("AUTOP"), QStringLiteral("Auto")}));
         QCOMPARE(codes.pasteTranslations(a, b), 2);
-        QCOMPARE(codes.pasteTranslations(a, b), 2);
-        QCOMPARE(codes.translations(b).size(), std::size_t(5));
+        QCOMPARE(codes.pasteTranslations(a, b), 0);
+        QCOMPARE(codes.translations(b).size(), std::size_t(3));
         codes.removeTranslation(a, {QStringLiteral("AUTOP"), QStringLiteral("Auto")});
         QCOMPARE(codes.translations(a).size(), std::size_t(1));
         QCOMPARE(codes.translations(a).at(0).carrierCode, QStringLiteral("Home"));

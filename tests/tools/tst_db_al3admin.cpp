@@ -298,8 +298,9 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
     QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3transactions")), 1);
 }
 
-// Rights granted twice before a right was unique: --existing names them,
-// keeps the first of each and makes the unique index, instead of failing.
+// Rights and code translations stored twice before they were unique:
+// --existing names them, keeps one of each and makes the unique indexes,
+// instead of failing.
 void TestAl3Admin::initDbExistingKeepsOneOfEachRight()
 {
     EmptyDatabase db;
@@ -307,6 +308,10 @@ void TestAl3Admin::initDbExistingKeepsOneOfEachRight()
     {
         auto c = db.open();
         c->execute(QStringLiteral("drop index al3data.al3rights_unique"));
+        c->execute(QStringLiteral("drop index al3data.al3codedefs_unique"));
+        c->execute(QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, carrier_code) values "
+                                  "('11111', 'HOME', 'H'), ('11111', 'HOME', 'H'), ('11111', 'HOME', 'HO'), "
+                                  "('22222', 'HOME', 'H'), ('11111', 'HOME', 'H')"));
         c->execute(QStringLiteral("insert into al3data\\al3rights (user_id, link_id, link_type) values (4, 2, 1), "
                                   "(4, 2, 1), (4, 2, 0), (5, 2, 1), (4, 2, 1), (5, 7, 0), (5, 7, 0)"));
     }
@@ -317,7 +322,10 @@ void TestAl3Admin::initDbExistingKeepsOneOfEachRight()
              qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("User 5 had the carrier umbrella right 7 2 times; one is kept.")),
              qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("2 code translation(s) stored more than once were removed")),
+             qPrintable(run.out));
     auto c = db.open();
+    QCOMPARE(count(*c, QStringLiteral("select count(*) from al3data\\al3codedefs")), 3);
     Query q(*c);
     q.open(QStringLiteral("select id, user_id, link_type, link_id from al3data\\al3rights order by id"));
     QStringList left;
