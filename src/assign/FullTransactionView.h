@@ -28,9 +28,9 @@ struct RenderedTransaction {
 // One stored transaction of a policy, for the view's history list.
 struct HistoryEntry {
     int transactionId = 0;
-    QString transactionType;     // the AL3 code ("RWL")
-    QString typeDescription;     // its description in the code list "CBPUR", or empty
-    QDate effectiveDate;         // invalid when not stored
+    QString transactionType; // the AL3 code ("RWL")
+    QString typeDescription; // its description in the code list "CBPUR", or empty
+    QDate effectiveDate;     // invalid when not stored
     QDate transactionDate;
     QDate importDate;
     std::optional<double> premium;       // none when not stored

@@ -57,8 +57,7 @@ const FieldSpec fieldSpecs[] = {
      [](const FieldSource &s) { return QVariant(s.row.premium); }},
     {u"policyno", u"policyno", u"Policy number", Kind::Text, true, true,
      [](const FieldSource &s) { return QVariant(policynoValue(s.row)); }},
-    {u"naic", u"naic", u"NAIC code", Kind::Text, true, true,
-     [](const FieldSource &s) { return QVariant(s.row.naic); }},
+    {u"naic", u"naic", u"NAIC code", Kind::Text, true, true, [](const FieldSource &s) { return QVariant(s.row.naic); }},
     {u"al3id", u"al3id", u"AL3 policy number", Kind::Text, true, true,
      [](const FieldSource &s) { return QVariant(s.row.policyNumber); }},
     {u"al3company", u"al3company", u"AL3 carrier address", Kind::Text, true, true,
@@ -71,12 +70,9 @@ const FieldSpec fieldSpecs[] = {
      [](const FieldSource &s) { return QVariant(s.row.periodStartDate); }},
     {u"periodend", u"periodend", u"Term ends", Kind::Date, true, true,
      [](const FieldSource &s) { return QVariant(s.row.periodEndDate); }},
-    {u"\"type\"", u"type", u"Line", Kind::Text, false, true,
-     [](const FieldSource &s) { return QVariant(s.kavType); }},
+    {u"\"type\"", u"type", u"Line", Kind::Text, false, true, [](const FieldSource &s) { return QVariant(s.kavType); }},
     {u"termdate", u"termdate", u"Termination date", Kind::Date, true, true,
-     [](const FieldSource &s) {
-         return s.terminating ? QVariant(s.row.transactionEffectiveDate) : QVariant();
-     }},
+     [](const FieldSource &s) { return s.terminating ? QVariant(s.row.transactionEffectiveDate) : QVariant(); }},
     {u"termreason", u"termreason", u"Termination reason", Kind::Text, true, true,
      [](const FieldSource &s) { return QVariant(s.reason); }},
 };
@@ -134,8 +130,7 @@ bool PolicyField::sameAs(const QVariant &stored) const
     return text() == textOf(stored);
 }
 
-QList<PolicyField> policyFields(Query &lookups, const TransactionRow &row, PolicyWrite write, int userId,
-                                int clientId)
+QList<PolicyField> policyFields(Query &lookups, const TransactionRow &row, PolicyWrite write, int userId, int clientId)
 {
     const bool insert = write == PolicyWrite::Insert;
     FieldSource source{row, userId, clientId, isTerminationType(row.transactionType), {}, {}};

@@ -47,8 +47,7 @@ enum class PolicyWrite {
 // transaction terminates the policy or carries no premium. The lookups
 // ("REACD" reason text, and for an insert the "LOBCD" policy type) run on the
 // query, which is closed on return.
-QList<PolicyField> policyFields(Query &lookups, const TransactionRow &row, PolicyWrite write, int userId,
-                                int clientId);
+QList<PolicyField> policyFields(Query &lookups, const TransactionRow &row, PolicyWrite write, int userId, int clientId);
 
 // "col=value, col=value" of the written fields, for an update statement.
 QString policyUpdateAssignments(const QList<PolicyField> &fields);

@@ -127,6 +127,8 @@ PolicyConfirmDialog::PolicyConfirmDialog(Connection &connection, const QString &
     unchangedToggle_->setCheckable(true);
     unchangedToggle_->setFlat(true);
     unchangedToggle_->setCursor(Qt::PointingHandCursor);
+    unchangedToggle_->setStyleSheet(QStringLiteral("QPushButton { color: #1F4E8C; text-decoration: underline; "
+                                                   "border: none; padding: 2px 4px; text-align: left; }"));
     connect(unchangedToggle_, &QPushButton::toggled, this, [this] { showChanges(); });
 
     problem_ = new QLabel(this);
@@ -251,11 +253,13 @@ void PolicyConfirmDialog::showChanges()
         return;
     }
     const bool expanded = unchangedToggle_->isChecked();
+    const QString fields = hidden == 1 ? tr("field") : tr("fields");
     if (changes_.newPolicy())
-        unchangedToggle_->setText(expanded ? tr("Hide the blank fields") : tr("Show %n blank field(s)", "", hidden));
+        unchangedToggle_->setText(expanded ? tr("\u25BE Hide the blank fields")
+                                           : tr("\u25B8 Show %1 blank %2").arg(hidden).arg(fields));
     else
-        unchangedToggle_->setText(expanded ? tr("Hide the unchanged fields")
-                                           : tr("Show %n unchanged field(s)", "", hidden));
+        unchangedToggle_->setText(expanded ? tr("\u25BE Hide the unchanged fields")
+                                           : tr("\u25B8 Show %1 unchanged %2").arg(hidden).arg(fields));
     const int scroll = changesPane_->verticalScrollBar()->value();
     changesPane_->setHtml(changesHtml(changes_, expanded));
     changesPane_->verticalScrollBar()->setValue(scroll);

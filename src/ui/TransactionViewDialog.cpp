@@ -193,8 +193,8 @@ void TransactionViewDialog::addHistoryPage()
         if (entry.premium)
             item->setText(Premium, amount(*entry.premium));
         if (entry.premiumChange)
-            item->setText(Change, (*entry.premiumChange > 0 ? QStringLiteral("+") : QString()) +
-                                      amount(*entry.premiumChange));
+            item->setText(Change,
+                          (*entry.premiumChange > 0 ? QStringLiteral("+") : QString()) + amount(*entry.premiumChange));
         item->setTextAlignment(Premium, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(Change, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(Carrier, entry.carrier);
@@ -203,16 +203,13 @@ void TransactionViewDialog::addHistoryPage()
     const int shown = history_->topLevelItemCount();
     const QString number = page.policyNumber.trimmed();
     if (number.isEmpty())
-        historyLabel_->setText(shown == 0 ? tr("History:")
-                                          : tr("History: this transaction has no policy number to look for others by."));
+        historyLabel_->setText(
+            shown == 0 ? tr("History:") : tr("History: this transaction has no policy number to look for others by."));
     else
-        historyLabel_->setText((page.more ? tr("History of policy %1: the newest %2 transactions")
-                                          : tr("History of policy %1: %2 transaction(s)"))
-                                   .arg(number)
-                                   .arg(shown));
+        historyLabel_->setText(page.more ? tr("History of policy %1: the newest %2 transactions").arg(number).arg(shown)
+                               : shown == 1 ? tr("History of policy %1: this transaction alone").arg(number)
+                                            : tr("History of policy %1: %2 transactions").arg(number).arg(shown));
     older_->setVisible(page.more);
-    for (int column = 0; column < ColumnCount; ++column)
-        history_->resizeColumnToContents(column);
     markShown();
 }
 
@@ -232,7 +229,8 @@ void TransactionViewDialog::openHistoryItem(QTreeWidgetItem *item)
     markShown();
 }
 
-// The entry of the transaction on the page is bold and selected.
+// The entry of the transaction on the page is bold and selected; the columns
+// fit the bold text too.
 void TransactionViewDialog::markShown()
 {
     for (int i = 0; i < history_->topLevelItemCount(); ++i) {
@@ -245,6 +243,8 @@ void TransactionViewDialog::markShown()
         if (shown)
             history_->setCurrentItem(item);
     }
+    for (int column = 0; column < ColumnCount; ++column)
+        history_->resizeColumnToContents(column);
 }
 
 int TransactionViewDialog::displayTransaction(int transactionId)

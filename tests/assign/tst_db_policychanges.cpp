@@ -96,8 +96,8 @@ private slots:
                                       << "kept: a cancellation leaves the premium as it is";
         QTest::newRow("blank old values")
             << "RWL" << QVariant(500.25) << end << true
-            << QStringList{"changeid", "changedate", "active",      "premium",  "naic",
-                           "al3id",    "al3company", "al3line",     "periodstart", "periodend"}
+            << QStringList{"changeid", "changedate", "active",  "premium",     "naic",
+                           "al3id",    "al3company", "al3line", "periodstart", "periodend"}
             << QString();
     }
     void updateComparedAndWritten()
@@ -196,9 +196,9 @@ private slots:
             columns << field.column;
             QVERIFY(field.before.isEmpty());
         }
-        QCOMPARE(columns, (QStringList{"entryid", "entrydate", "changeid", "changedate", "active", "groupid",
-                                       "premium", "policyno", "naic", "al3id", "al3company", "al3line", "company",
-                                       "periodstart", "periodend", "type", "termdate", "termreason"}));
+        QCOMPARE(columns, (QStringList{"entryid", "entrydate", "changeid", "changedate", "active", "groupid", "premium",
+                                       "policyno", "naic", "al3id", "al3company", "al3line", "company", "periodstart",
+                                       "periodend", "type", "termdate", "termreason"}));
         QCOMPARE(planned.field(QStringLiteral("groupid"))->after, QStringLiteral("Smith, John"));
         QCOMPARE(planned.field(QStringLiteral("entryid"))->after, QStringLiteral("Pat Agent"));
         QCOMPARE(planned.field(QStringLiteral("company"))->after, QStringLiteral("Acme <Mutual>"));

@@ -41,8 +41,10 @@ void addPolicyTransaction(Connection &c, int id, const QString &policy, const QD
     t.premium = premium;
     t.transactionType = type;
     t.current = false;
+    t.assigned = true;
     addTransaction(c, t);
     addGroup(c, id, id * 10, record(QStringLiteral("1AAA"), {{5, QStringLiteral("Txn%1").arg(id)}}));
+    c.execute(QStringLiteral("update al3data\\al3groups set \"level\"=1 where transaction_id=%1").arg(id));
 }
 
 QTreeWidgetItem *historyItem(QTreeWidget *list, int transactionId)
@@ -98,13 +100,13 @@ private slots:
         // The unchanged fields wait behind the toggle.
         const int unchanged = confirm.changes().unchangedCount();
         QVERIFY(confirm.unchangedToggle()->isVisible());
-        QCOMPARE(confirm.unchangedToggle()->text(), QStringLiteral("Show %1 unchanged field(s)").arg(unchanged));
+        QCOMPARE(confirm.unchangedToggle()->text(), QStringLiteral("\u25B8 Show %1 unchanged fields").arg(unchanged));
         QVERIFY(!text.contains(QStringLiteral("AL3 carrier address")));
         saveShot(confirm, QStringLiteral("policy-confirm-changes"));
         QTest::mouseClick(confirm.unchangedToggle(), Qt::LeftButton);
         QVERIFY(confirm.changesPane()->toPlainText().contains(QStringLiteral("AL3 carrier address")));
         QVERIFY(confirm.changesPane()->toPlainText().contains(QStringLiteral("Pat Agent")));
-        QCOMPARE(confirm.unchangedToggle()->text(), QStringLiteral("Hide the unchanged fields"));
+        QCOMPARE(confirm.unchangedToggle()->text(), QStringLiteral("\u25BE Hide the unchanged fields"));
         saveShot(confirm, QStringLiteral("policy-confirm-changes-all"));
 
         // A new policy: the values it gets, 95 pixels shorter without the KAV card.
@@ -139,6 +141,7 @@ private slots:
         addPolicyTransaction(c, 4, QStringLiteral("HX100"), QDate(2026, 3, 1), 1000.0);
         addPolicyTransaction(c, 5, QStringLiteral("HX999"), QDate(2026, 3, 1), 10.0);
         addPolicyTransaction(c, 6, QString(), QDate(2026, 3, 1), 10.0);
+        c.execute(QStringLiteral("update al3data\\al3transactions set \"current\"=true where transaction_id=4"));
 
         FullTransactionView view(c);
         const TransactionHistory history = view.history(2, 0, 50);
@@ -169,6 +172,7 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 4);
         QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Policy Change (PCH)"));
         QCOMPARE(list->topLevelItem(2)->text(5), QStringLiteral("+50.50"));
+        QCOMPARE(list->topLevelItem(0)->text(7), QStringLiteral("Current, Assigned"));
         QCOMPARE(list->currentItem(), historyItem(list, 2));
         QVERIFY(historyItem(list, 2)->font(0).bold());
         QVERIFY(dialog.view()->toPlainText().contains(QStringLiteral("Txn2")));
