@@ -22,7 +22,7 @@ struct FieldSource {
 };
 
 // One row of the table of written columns.
-struct FieldSpec {
+struct FieldDefinition {
     const char16_t *column;
     const char16_t *name;
     const char16_t *caption;
@@ -40,7 +40,7 @@ QString policynoValue(const TransactionRow &row)
 // The engine's columns in statement order. An update writes the rows marked
 // for it, an insert those marked for it; nothing else writes cpolicy from a
 // transaction.
-const FieldSpec fieldSpecs[] = {
+const FieldDefinition fieldDefinitions[] = {
     {u"entryid", u"entryid", u"Entered by", Kind::Integer, false, true,
      [](const FieldSource &s) { return QVariant(s.userId); }},
     {u"entrydate", u"entrydate", u"Entered on", Kind::Date, false, true,
@@ -140,15 +140,15 @@ QList<PolicyField> policyFields(Query &lookups, const TransactionRow &row, Polic
     lookups.close();
 
     QList<PolicyField> fields;
-    for (const FieldSpec &spec : fieldSpecs) {
-        if (!(insert ? spec.insert : spec.update))
+    for (const FieldDefinition &definition : fieldDefinitions) {
+        if (!(insert ? definition.insert : definition.update))
             continue;
         PolicyField field;
-        field.column = QString::fromUtf16(spec.column);
-        field.name = QString::fromUtf16(spec.name);
-        field.caption = QString::fromUtf16(spec.caption);
-        field.kind = spec.kind;
-        field.value = spec.value(source);
+        field.column = QString::fromUtf16(definition.column);
+        field.name = QString::fromUtf16(definition.name);
+        field.caption = QString::fromUtf16(definition.caption);
+        field.kind = definition.kind;
+        field.value = definition.value(source);
         // An update keeps the policy's premium when the transaction ends the
         // policy or brings no premium; a new policy always gets one.
         if (!insert && field.name == QLatin1String("premium")) {
