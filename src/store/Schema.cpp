@@ -277,11 +277,13 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("users_login", "loginname")}});
     t.push_back({QStringLiteral("data"), false, {I("id")}, {}, {}});
-    // The Assign window's candidates in their order, read from the index alone.
+    // The Assign window's candidates in their order, read a part at a time from
+    // the index alone: the key after the last row read starts the next part.
     for (TableDef &table : t)
         if (table.name == QLatin1String("al3transactions"))
-            table.indexes.push_back(X("al3transactions_waiting",
-                                      "\"current\", assigned, keyfield_search, policy_number, transaction_id, naic"));
+            table.indexes.push_back(X("al3transactions_candidates",
+                                      "\"current\", assigned, coalesce(keyfield_search, ''), "
+                                      "coalesce(policy_number, ''), transaction_id, naic"));
     return t;
 }
 
