@@ -8,6 +8,7 @@
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -37,6 +38,10 @@ void fill(al3::Connection &c, int rows)
         c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name) values ('%1', 'Carrier %2')")
                       .arg(10000 + n)
                       .arg(n));
+    // Filling a million rows with their indexes needs more than SQLite's default page
+    // cache; the measurements use a connection of their own with the default one.
+    if (!pg)
+        c.execute(QStringLiteral("pragma al3data.cache_size = -262144"));
     const QString days = QStringLiteral("(i * 1826 / %1)").arg(rows);
     const QString date = pg ? QStringLiteral("date '2021-01-01' + %1::int").arg(days)
                             : QStringLiteral("date('2021-01-01', '+' || %1 || ' days')").arg(days);
@@ -88,20 +93,23 @@ void resetPeak()
 }
 
 struct Figures {
-    double nothing = 0, dates = 0, policy = 0;
+    double nothing = 0, dates = 0, policy = 0, rarePolicy = 0;
     qint64 pdfKb = 0;
     double pdfSeconds = 0;
 };
 
 Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out)
 {
-    BenchDatabase db(serverUri, QStringLiteral("al3bench_report_%1").arg(rows));
+    BenchDatabase db(serverUri,
+                     QStringLiteral("al3bench_report_%1_%2").arg(QCoreApplication::applicationPid()).arg(rows));
     auto connection = db.open();
     QElapsedTimer filling;
     filling.start();
     fill(*connection, rows);
     out << rows << " transactions stored in " << filling.elapsed() / 1000.0 << " s\n";
     out.flush();
+    connection.reset();
+    connection = db.open();
 
     const al3::ReportLayout layout = al3::builtInReportLayout();
     QImage page((layout.paperSize() / 25.4 * 96).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -124,10 +132,15 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
     dates.importedTo = QDate(2025, 12, 31);
     dates.sortOrder = {{ReportCriterion::DateImported, true}};
     f.dates = firstPage(dates);
+    // Ticking a criterion adds it to the sort list, as the window does.
     ReportCriteria policy;
     policy.ticked = {ReportCriterion::PolicyNumber};
     policy.policyNumber = QStringLiteral("4321");
+    policy.sortOrder = {{ReportCriterion::PolicyNumber, true}};
     f.policy = firstPage(policy);
+    // A part that few numbers hold: every number is looked at.
+    policy.policyNumber = QStringLiteral("PN99999");
+    f.rarePolicy = firstPage(policy);
 
     QTemporaryDir folder;
     al3::ReportSource source(*connection, layout);
@@ -141,8 +154,8 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
     f.pdfKb = std::max<qint64>(1, peakKb() - before);
     out << rows << ": first page " << QString::number(f.nothing, 'f', 2) << " ms, with a date range "
         << QString::number(f.dates, 'f', 2) << " ms, with a policy number part " << QString::number(f.policy, 'f', 2)
-        << " ms; PDF of " << layout.pageCount(rows) << " pages in " << f.pdfSeconds << " s, peak memory added "
-        << f.pdfKb << " kB\n";
+        << " ms (a rare part " << QString::number(f.rarePolicy, 'f', 2) << " ms); PDF of " << layout.pageCount(rows)
+        << " pages in " << f.pdfSeconds << " s, peak memory added " << f.pdfKb << " kB\n";
     out.flush();
     return f;
 }
@@ -180,7 +193,8 @@ int runReportBench(const QStringList &args)
         const Figures l = measure(serverUri, large, rounds, out);
         out << "time to first page ratio, nothing ticked: " << QString::number(l.nothing / s.nothing, 'f', 2) << "\n";
         out << "time to first page ratio, date range: " << QString::number(l.dates / s.dates, 'f', 2) << "\n";
-        out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2) << "\n";
+        out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2)
+            << " (a rare part: " << QString::number(l.rarePolicy / s.rarePolicy, 'f', 2) << ")\n";
         out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << "\n";
     } catch (const al3::Error &e) {
         err << "al3bench report: " << e.message() << "\n";

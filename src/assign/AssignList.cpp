@@ -261,7 +261,7 @@ std::optional<QString> AssignList::unassignedTag(const QString &tag) const
         // While the list is still being read, its pages so far and a sign of more.
         QString links = buildPageLinks(count(), rowsPerPage_, firstRow_);
         if (!allRead_)
-            links += QStringLiteral("&nbsp;&nbsp;&hellip;");
+            links += QStringLiteral("&nbsp;&nbsp;&hellip; more");
         return links;
     }
     return std::nullopt;

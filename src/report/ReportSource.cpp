@@ -135,9 +135,24 @@ QStringList ReportSource::distinctValues(const QString &select)
     return values;
 }
 
+namespace {
+
+// The distinct values of a column of the transactions, each found by one step
+// along the column's index from the one before: as many steps as there are
+// values, however many transactions hold them.
+QString distinctTransactionColumn(const QString &column)
+{
+    return QStringLiteral("with recursive v(x) as (select min(%1) from al3data\\al3transactions union all "
+                          "select (select min(t.%1) from al3data\\al3transactions t where t.%1 > v.x) from v "
+                          "where v.x is not null) select x from v where x is not null")
+        .arg(column);
+}
+
+} // namespace
+
 QStringList ReportSource::transactionTypes()
 {
-    return distinctValues(QStringLiteral("select distinct transaction_type from al3data\\al3transactions"));
+    return distinctValues(distinctTransactionColumn(QStringLiteral("transaction_type")));
 }
 
 QStringList ReportSource::carrierNames()
@@ -149,7 +164,7 @@ QStringList ReportSource::carrierNames()
 
 QStringList ReportSource::lines()
 {
-    return distinctValues(QStringLiteral("select distinct line from al3data\\al3transactions"));
+    return distinctValues(distinctTransactionColumn(QStringLiteral("line")));
 }
 
 QString reportValueText(const QVariant &value)

@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(list.allCandidatesRead(), partSize > 7);
         if (!list.allCandidatesRead()) {
             // Only the pages read so far are offered, with a sign of more.
-            QVERIFY(list.unassignedTag(QStringLiteral("pagelink"))->endsWith(QStringLiteral("&hellip;")));
+            QVERIFY(list.unassignedTag(QStringLiteral("pagelink"))->endsWith(QStringLiteral("&hellip; more")));
             // A page further on is read up to when it is shown.
             list.loadRows(c, 4, 6);
             QVERIFY(list.count() >= 6);
@@ -251,7 +251,7 @@ private slots:
         for (int guard = 0; !list.readMoreCandidates(c, partSize) && guard < 20; ++guard) {
         }
         QVERIFY(list.allCandidatesRead());
-        QVERIFY(!list.unassignedTag(QStringLiteral("pagelink"))->contains(QStringLiteral("&hellip;")));
+        QVERIFY(!list.unassignedTag(QStringLiteral("pagelink"))->contains(QStringLiteral("&hellip; more")));
         QList<int> ids;
         for (int i = 0; i < list.count(); ++i)
             ids << list.at(i).transactionId;
