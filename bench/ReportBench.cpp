@@ -45,7 +45,7 @@ void fill(al3::Connection &c, int rows)
     const QString days = QStringLiteral("(i * 1826 / %1)").arg(rows);
     const QString date = pg ? QStringLiteral("date '2021-01-01' + %1::int").arg(days)
                             : QStringLiteral("date('2021-01-01', '+' || %1 || ' days')").arg(days);
-    const QString series = pg ? QStringLiteral("generate_series(1, %1) as g(i)").arg(rows)
+    const QString series = pg ? QStringLiteral("generate_series(cast(1 as bigint), %1) as g(i)").arg(rows)
                               : QStringLiteral("(with recursive n(i) as (select 1 union all select i + 1 from n "
                                                "where i < %1) select i from n)")
                                     .arg(rows);

@@ -404,6 +404,8 @@ private slots:
         QCOMPARE(window.list().count(), 500);
         QVERIFY(!window.list().allCandidatesRead());
         QVERIFY(window.pageHtml().contains(QStringLiteral("&hellip; more")));
+        window.show();
+        saveShot(window, QStringLiteral("assign-window-reading"));
 
         answers << [&](QDialog &dialog) {
             QTest::qWait(50);
