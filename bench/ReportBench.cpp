@@ -38,8 +38,9 @@ void fill(al3::Connection &c, int rows)
         c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name) values ('%1', 'Carrier %2')")
                       .arg(10000 + n)
                       .arg(n));
-    // Filling a million rows with their indexes needs more than SQLite's default page
-    // cache; the measurements use a connection of their own with the default one.
+    // Filling a million rows with their indexes needs a larger page cache than
+    // the connection's own, which is put back for the measurements.
+    const int cacheSize = pg ? 0 : c.scalar(QStringLiteral("pragma al3data.cache_size")).toInt();
     if (!pg)
         c.execute(QStringLiteral("pragma al3data.cache_size = -262144"));
     const QString days = QStringLiteral("(i * 1826 / %1)").arg(rows);
@@ -59,6 +60,8 @@ void fill(al3::Connection &c, int rows)
                   .arg(date, series));
     if (pg)
         c.execute(QStringLiteral("analyze al3data\\al3transactions"));
+    else
+        c.execute(QStringLiteral("pragma al3data.cache_size = %1").arg(cacheSize));
 }
 
 double bestMs(int rounds, const std::function<void()> &work)
@@ -95,6 +98,7 @@ void resetPeak()
 struct Figures {
     double nothing = 0, dates = 0, policy = 0, rarePolicy = 0;
     qint64 pdfKb = 0;
+    int pdfPages = 0;
     double pdfSeconds = 0;
 };
 
@@ -108,8 +112,6 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
     fill(*connection, rows);
     out << rows << " transactions stored in " << filling.elapsed() / 1000.0 << " s\n";
     out.flush();
-    connection.reset();
-    connection = db.open();
 
     const al3::ReportLayout layout = al3::builtInReportLayout();
     QImage page((layout.paperSize() / 25.4 * 96).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -152,6 +154,7 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
                         {});
     f.pdfSeconds = pdf.elapsed() / 1000.0;
     f.pdfKb = std::max<qint64>(1, peakKb() - before);
+    f.pdfPages = layout.pageCount(rows);
     out << rows << ": first page " << QString::number(f.nothing, 'f', 2) << " ms, with a date range "
         << QString::number(f.dates, 'f', 2) << " ms, with a policy number part " << QString::number(f.policy, 'f', 2)
         << " ms (a rare part " << QString::number(f.rarePolicy, 'f', 2) << " ms); PDF of " << layout.pageCount(rows)
@@ -195,7 +198,9 @@ int runReportBench(const QStringList &args)
         out << "time to first page ratio, date range: " << QString::number(l.dates / s.dates, 'f', 2) << "\n";
         out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2)
             << " (a rare part: " << QString::number(l.rarePolicy / s.rarePolicy, 'f', 2) << ")\n";
-        out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << "\n";
+        out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << " ("
+            << QString::number(double(l.pdfKb - s.pdfKb) * 1024 / std::max(1, l.pdfPages - s.pdfPages), 'f', 1)
+            << " bytes per further page)\n";
     } catch (const al3::Error &e) {
         err << "al3bench report: " << e.message() << "\n";
         return 1;

@@ -82,8 +82,9 @@ QList<ReportRow> ReportSource::fetchRows(qint64 first, int count)
              statement_.values);
     QList<ReportRow> rows;
     rows.reserve(count);
+    const QList<int> positions = valuePositions(query);
     while (query.next())
-        rows << readRow(query);
+        rows << readRow(query, positions);
     return rows;
 }
 
@@ -92,18 +93,28 @@ void ReportSource::forEachRow(const std::function<bool(const ReportRow &)> &row)
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
     runBound(query, connection_, selectStatement(), statement_.values);
+    const QList<int> positions = valuePositions(query);
     while (query.next())
-        if (!row(readRow(query)))
+        if (!row(readRow(query, positions)))
             break;
 }
 
-ReportRow ReportSource::readRow(const QSqlQuery &query) const
+QList<int> ReportSource::valuePositions(const QSqlQuery &query) const
+{
+    const QSqlRecord record = query.record();
+    QList<int> positions;
+    positions.reserve(columns_.size());
+    for (const QString &column : columns_)
+        positions << record.indexOf(column);
+    return positions;
+}
+
+ReportRow ReportSource::readRow(const QSqlQuery &query, const QList<int> &positions) const
 {
     ReportRow row;
     row.reserve(columns_.size());
-    const QSqlRecord record = query.record();
     for (qsizetype i = 0; i < columns_.size(); ++i) {
-        const QVariant v = query.value(record.indexOf(columns_[i]));
+        const QVariant v = query.value(positions[i]);
         if (v.isNull())
             row << QVariant();
         else if (isDate_[i])
