@@ -1,8 +1,8 @@
 #include "assign/AssignmentEngine.h"
 
 #include "assign/ClientFromTransaction.h"
+#include "assign/PolicyFields.h"
 #include "base/ProgressSink.h"
-#include "store/CodeLookups.h"
 #include "store/Connection.h"
 #include "store/Query.h"
 #include "store/Schema.h"
@@ -15,21 +15,6 @@ namespace {
 QString N(int value)
 {
     return QString::number(value);
-}
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The policy number written into the KAV policy: the masked number when there is one.
-QString policynoValue(const TransactionRow &row)
-{
-    return row.policyNumberMasked.trimmed().isEmpty() ? row.policyNumber : row.policyNumberMasked;
-}
-
-QString terminationDateValue(const TransactionRow &row)
-{
-    return isTerminationType(row.transactionType) ? sqlDateValue(row.transactionEffectiveDate) : QStringLiteral("null");
 }
 
 // "%number%", or empty for a blank number (which then takes no part in the search).
@@ -178,55 +163,17 @@ void updateHostPolicy(Query &query, const TransactionRow &row, int policyId, int
 {
     if (row.policyNumber.trimmed().isEmpty())
         return;
-    const bool terminating = isTerminationType(row.transactionType);
     const QString where = policyId == -1 ? QStringLiteral(" where al3id=") + quoteSql(row.policyNumber)
                                          : QStringLiteral(" where id=") + N(policyId);
-    const QString premium = !terminating && row.premium > 0
-                                ? QStringLiteral("premium=") + sqlFloatValue(row.premium) + QStringLiteral(", ")
-                                : QString();
-    const QString reason = lookupCodeDescription(query, QStringLiteral("REACD"), row.terminationReason);
-
-    executeSql(query, QStringLiteral("update cpolicy set changeid=") + N(changerId) + QStringLiteral(", changedate=") +
-                          sqlDateValue(row.importDate) + QStringLiteral(", active=") + boolText(!terminating) +
-                          QStringLiteral(", ") + premium + QStringLiteral("policyno=") + quoteSql(policynoValue(row)) +
-                          QStringLiteral(", naic=") + quoteSql(row.naic) + QStringLiteral(", al3id=") +
-                          quoteSql(row.policyNumber) + QStringLiteral(", al3company=") + quoteSql(row.messageAddress) +
-                          QStringLiteral(", al3line=") + quoteSql(row.lobCode) + QStringLiteral(", periodstart=") +
-                          sqlDateValue(row.periodStartDate) + QStringLiteral(", periodend=") +
-                          sqlDateValue(row.periodEndDate) + QStringLiteral(", termdate=") + terminationDateValue(row) +
-                          QStringLiteral(", termreason=") + quoteSql(reason) + where);
+    const QList<PolicyField> fields = policyFields(query, row, PolicyWrite::Update, changerId, clientId);
+    executeSql(query, QStringLiteral("update cpolicy set ") + policyUpdateAssignments(fields) + where);
     markTransactionAssigned(query, row.transactionId, clientId);
 }
 
 void insertHostPolicy(Query &query, const TransactionRow &row, int clientId, int userId)
 {
-    const bool terminating = isTerminationType(row.transactionType);
-    const QString reason = lookupCodeDescription(query, QStringLiteral("REACD"), row.terminationReason);
-    const QString type = lookupKavCode(query, QStringLiteral("LOBCD"), row.lobCode);
-    const QStringList values = {
-        N(userId),
-        sqlDateValue(row.importDate),
-        N(userId),
-        sqlDateValue(row.importDate),
-        boolText(!terminating),
-        N(clientId),
-        sqlFloatValue(row.premium),
-        quoteSql(policynoValue(row)),
-        quoteSql(row.naic),
-        quoteSql(row.policyNumber),
-        quoteSql(row.messageAddress),
-        quoteSql(row.lobCode),
-        quoteSql(carrierDisplayName(row)),
-        sqlDateValue(row.periodStartDate),
-        sqlDateValue(row.periodEndDate),
-        quoteSql(type),
-        terminationDateValue(row),
-        quoteSql(reason),
-    };
-    executeSql(query, QStringLiteral("insert into cpolicy(entryid, entrydate, changeid, changedate, active, groupid, "
-                                     "premium, policyno, naic, al3id, al3company, al3line, company, periodstart, "
-                                     "periodend, \"type\", termdate, termreason) values(") +
-                          values.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    const QList<PolicyField> fields = policyFields(query, row, PolicyWrite::Insert, userId, clientId);
+    executeSql(query, QStringLiteral("insert into cpolicy") + policyInsertColumnsAndValues(fields));
     markTransactionAssigned(query, row.transactionId, clientId);
 }
 

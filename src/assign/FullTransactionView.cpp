@@ -5,10 +5,13 @@
 #include "format/AL3Record.h"
 #include "format/ValueFormat.h"
 #include "html/HtmlBuilder.h"
+#include "store/CodeLookups.h"
 #include "store/Connection.h"
+#include "store/Query.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -229,6 +232,75 @@ RenderedTransaction FullTransactionView::showTransaction(int transactionId, Prog
     }
     if (tableMode)
         flushTable(tableLevel, tableGroupId);
+    return result;
+}
+
+TransactionHistory FullTransactionView::history(int transactionId, int first, int count)
+{
+    TransactionHistory result;
+    QSqlQuery own = runBound(connection_,
+                             QStringLiteral("select policy_number from al3data\\al3transactions where "
+                                            "transaction_id=?"),
+                             {transactionId});
+    if (!own.next())
+        return result;
+    result.policyNumber = own.value(0).toString();
+    own.finish();
+
+    const QString columns = QStringLiteral(
+        "select t.transaction_id, t.transaction_type, t.transaction_effective_date, t.transaction_date, "
+        "t.import_date, t.premium, t.\"current\", t.assigned, n.al3_company_name, n.kav_company_name from "
+        "al3data\\al3transactions t left join naiccodes n on t.naic=n.naic_code where ");
+    // One row past the page: its premium gives the last entry's change, and
+    // its presence says that older ones follow.
+    first = std::max(0, first);
+    count = std::max(1, count);
+    QSqlQuery rows =
+        result.policyNumber.trimmed().isEmpty()
+            ? runBound(connection_, columns + QStringLiteral("t.transaction_id=?"), {transactionId})
+            : runBound(connection_,
+                       columns + QStringLiteral("t.policy_number=? order by (t.transaction_effective_date is "
+                                                "null), t.transaction_effective_date desc, t.transaction_id desc "
+                                                "limit %1 offset %2")
+                                     .arg(count + 1)
+                                     .arg(first),
+                       {result.policyNumber});
+    QList<HistoryEntry> entries;
+    while (rows.next()) {
+        HistoryEntry entry;
+        entry.transactionId = rows.value(0).toInt();
+        entry.transactionType = rows.value(1).toString();
+        entry.effectiveDate = dateFromVariant(rows.value(2));
+        entry.transactionDate = dateFromVariant(rows.value(3));
+        entry.importDate = dateFromVariant(rows.value(4));
+        if (!rows.isNull(5))
+            entry.premium = rows.value(5).toDouble();
+        entry.current = rows.value(6).toBool();
+        entry.assigned = rows.value(7).toBool();
+        const QString kavName = rows.value(9).toString().trimmed();
+        entry.carrier = kavName.isEmpty() ? rows.value(8).toString().trimmed() : kavName;
+        entries << entry;
+    }
+    rows.finish();
+
+    for (int i = 0; i + 1 < entries.size(); ++i)
+        if (entries[i].premium && entries[i + 1].premium)
+            entries[i].premiumChange = *entries[i].premium - *entries[i + 1].premium;
+    result.more = entries.size() > count;
+    if (result.more)
+        entries.removeLast();
+
+    Query lookups(connection_);
+    QHash<QString, QString> descriptions;
+    for (HistoryEntry &entry : entries) {
+        auto it = descriptions.constFind(entry.transactionType);
+        if (it == descriptions.cend())
+            it = descriptions.insert(entry.transactionType,
+                                     lookupCodeDescription(lookups, QStringLiteral("CBPUR"), entry.transactionType));
+        entry.typeDescription = *it;
+    }
+    lookups.close();
+    result.entries = entries;
     return result;
 }
 

@@ -327,6 +327,11 @@ QByteArray decompressDownloadFile(const QString &path, ProgressSink &progress)
     const QByteArray normalised = normaliseDownload(content, path, progress);
     if (normalised == content)
         return content;
+    // A run of the marker byte itself expands to marker bytes; written back,
+    // the next read would take them for runs. Such a file stays as delivered
+    // and is expanded again on every read, to the same text.
+    if (normalised.contains(RunMarker))
+        return normalised;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());

@@ -279,7 +279,7 @@ void AssignWindow::assignToClient(int clientId, int transactionId, int rowIndex)
 void AssignWindow::assignToPolicy(int target, int transactionId, const QString &command, int rowIndex)
 {
     PolicyConfirmDialog confirm(connection_, htmlPath_, this);
-    confirm.prepare(transactionId, target, command);
+    confirm.prepare(transactionId, target, command, userId_);
     if (run(confirm) != QDialog::Accepted)
         return;
     if (list_.indexOf(transactionId) != rowIndex)

@@ -64,6 +64,7 @@ private slots:
     void rejectsBadRecords_data();
     void rejectsBadRecords();
     void badFileStaysUnchanged();
+    void markerByteInDataReadsTheSameTwice();
     void missingFileIsReported();
     void compressedFormExpandsBack_data();
     void compressedFormExpandsBack();
@@ -244,6 +245,23 @@ void TestDecompression::badFileStaysUnchanged()
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bad-length.al3")});
+}
+
+// A run of the marker byte expands to the marker byte itself. Written back,
+// the file would be expanded a second time on its next read (after a failed
+// import, or restored from a rollback) into other text.
+void TestDecompression::markerByteInDataReadsTheSameTwice()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marker.al3"));
+    const QByteArray m(1, RunMarker);
+    const QByteArray delivered = "5AAA021ab" + m + "03" + m + "41Xcdefgh\r\n";
+    writeAll(path, delivered);
+    NullProgress progress;
+    const QByteArray first = decompressDownloadFile(path, progress);
+    QCOMPARE(first, "5AAA021ab" + m.repeated(3) + "41Xcdefgh\r\n");
+    QCOMPARE(readAll(path), delivered);
+    QCOMPARE(decompressDownloadFile(path, progress), first);
 }
 
 void TestDecompression::missingFileIsReported()

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0; // a bad record: the import reports the same and stores nothing
     }
     // Normalising twice must change nothing, unless the text holds the run
-    // marker byte: a download is read as compressed whenever it holds one.
+    // marker byte: a download is read as compressed whenever it holds one, so
+    // such a text is never written back over the file.
     if (!normalised.contains(al3::RunMarker) && al3::normaliseDownload(normalised, s.file, quiet) != normalised)
         std::abort();
     const QStringList lines = al3::splitDownloadLines(normalised);

@@ -339,19 +339,26 @@ private slots:
         QTest::addColumn<QString>("offending");
         QTest::addColumn<int>("transactions");
         QTest::addColumn<int>("groups");
+        QTest::addColumn<bool>("normalisedOnDisk");
 
         const QByteArray good = download({header("SENDER"), transactionHeader("20240501"), remark()});
         QByteArray badLength = remark();
         badLength.replace(4, 3, "X90");
         QTest::newRow("group length no number") << good + badLength + "\r\n"
                                                 << 4 << "5RMK"
-                                                << "X90" << 0 << 0;
+                                                << "X90" << 0 << 0 << false;
         QTest::newRow("header without dates") << good + download({transactionHeader(""), remark()}) << 4 << "2TRG"
-                                              << "" << 1 << 1;
+                                              << "" << 1 << 1 << false;
         QByteArray badLevel = remark();
         badLevel[11] = 'A';
         QTest::newRow("level no number") << good + download({badLevel, remark()}) << 4 << "5RMK"
-                                         << "A" << 1 << 1;
+                                         << "A" << 1 << 1 << false;
+        // Counted as the person sees the file as delivered: a blank line is no
+        // record, and two records on one line are two.
+        QTest::newRow("counted as delivered") << header("SENDER") + "\r\n\r\n" + transactionHeader("20240501") +
+                                                     remark() + "\r\n\r\n" + download({remark(), badLevel})
+                                              << 5 << "5RMK"
+                                              << "A" << 1 << 2 << true;
     }
 
     // The import stops at the record with its position, code and text; what came before stays.
@@ -363,6 +370,7 @@ private slots:
         QFETCH(QString, offending);
         QFETCH(int, transactions);
         QFETCH(int, groups);
+        QFETCH(bool, normalisedOnDisk);
         test::TestDatabase db;
         QTemporaryDir work;
         const QString path = work.filePath("bad.al3");
@@ -379,7 +387,10 @@ private slots:
             QCOMPARE(e.filePath(), path);
             QVERIFY2(e.message().contains(QStringLiteral("record %1").arg(record)), qPrintable(e.message()));
         }
-        QCOMPARE(readFile(path), content); // already one record a line, or not rewritten at all
+        if (normalisedOnDisk) // the record named is on the line of that number now
+            QCOMPARE(readFile(path).split('\n').at(record - 1).left(4), group.toLatin1());
+        else // already one record a line, or not rewritten at all
+            QCOMPARE(readFile(path), content);
         QCOMPARE(count(db.connection(), "select count(*) from al3data\\al3transactions"), transactions);
         QCOMPARE(count(db.connection(), "select count(*) from al3data\\al3groups"), groups);
         QCOMPARE(count(db.connection(), "select transaction_id from al3data\\al3settings"), transactions);
