@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -144,16 +145,20 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
     policy.policyNumber = QStringLiteral("PN99999");
     f.rarePolicy = firstPage(policy);
 
-    QTemporaryDir folder;
-    al3::ReportSource source(*connection, layout);
-    resetPeak();
-    const qint64 before = peakKb();
+    // The PDF is written by a process of its own with a connection of its own,
+    // as the program opens it, so that nothing this one allocated or freed
+    // while filling and paging counts for or against it.
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer pdf;
     pdf.start();
-    al3::writeReportPdf(folder.filePath(QStringLiteral("report.pdf")), source, layout, QDateTime::currentDateTime(),
-                        {});
+    probe.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("report-pdf-probe"), db.path(),
+                 db.engine() == Engine::Postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite")});
+    if (!probe.waitForFinished(-1) || probe.exitCode() != 0)
+        throw al3::DatabaseError(QStringLiteral("The PDF could not be written."));
     f.pdfSeconds = pdf.elapsed() / 1000.0;
-    f.pdfKb = std::max<qint64>(1, peakKb() - before);
+    f.pdfKb = std::max<qint64>(1, QString::fromLatin1(probe.readAllStandardOutput()).trimmed().toLongLong());
     f.pdfPages = layout.pageCount(rows);
     out << rows << ": first page " << QString::number(f.nothing, 'f', 2) << " ms, with a date range "
         << QString::number(f.dates, 'f', 2) << " ms, with a policy number part " << QString::number(f.policy, 'f', 2)
@@ -164,6 +169,28 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
 }
 
 } // namespace
+
+int runReportPdfProbe(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 2;
+    try {
+        const auto connection =
+            al3::Connection::open(args[0], args[1] == QLatin1String("postgres") ? Engine::Postgres : Engine::Sqlite);
+        const al3::ReportLayout layout = al3::builtInReportLayout();
+        al3::ReportSource source(*connection, layout);
+        QTemporaryDir folder;
+        resetPeak();
+        const qint64 before = peakKb();
+        al3::writeReportPdf(folder.filePath(QStringLiteral("report.pdf")), source, layout, QDateTime::currentDateTime(),
+                            {});
+        QTextStream(stdout) << peakKb() - before << "\n";
+    } catch (const al3::Error &e) {
+        QTextStream(stderr) << "al3bench report-pdf-probe: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
 
 int runReportBench(const QStringList &args)
 {
