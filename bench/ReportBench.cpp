@@ -8,10 +8,12 @@
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -37,10 +39,15 @@ void fill(al3::Connection &c, int rows)
         c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name) values ('%1', 'Carrier %2')")
                       .arg(10000 + n)
                       .arg(n));
+    // Filling a million rows with their indexes needs a larger page cache than
+    // the connection's own, which is put back for the measurements.
+    const int cacheSize = pg ? 0 : c.scalar(QStringLiteral("pragma al3data.cache_size")).toInt();
+    if (!pg)
+        c.execute(QStringLiteral("pragma al3data.cache_size = -262144"));
     const QString days = QStringLiteral("(i * 1826 / %1)").arg(rows);
     const QString date = pg ? QStringLiteral("date '2021-01-01' + %1::int").arg(days)
                             : QStringLiteral("date('2021-01-01', '+' || %1 || ' days')").arg(days);
-    const QString series = pg ? QStringLiteral("generate_series(1, %1) as g(i)").arg(rows)
+    const QString series = pg ? QStringLiteral("generate_series(cast(1 as bigint), %1) as g(i)").arg(rows)
                               : QStringLiteral("(with recursive n(i) as (select 1 union all select i + 1 from n "
                                                "where i < %1) select i from n)")
                                     .arg(rows);
@@ -54,6 +61,8 @@ void fill(al3::Connection &c, int rows)
                   .arg(date, series));
     if (pg)
         c.execute(QStringLiteral("analyze al3data\\al3transactions"));
+    else
+        c.execute(QStringLiteral("pragma al3data.cache_size = %1").arg(cacheSize));
 }
 
 double bestMs(int rounds, const std::function<void()> &work)
@@ -88,14 +97,16 @@ void resetPeak()
 }
 
 struct Figures {
-    double nothing = 0, dates = 0, policy = 0;
+    double nothing = 0, dates = 0, policy = 0, rarePolicy = 0;
     qint64 pdfKb = 0;
+    int pdfPages = 0;
     double pdfSeconds = 0;
 };
 
 Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out)
 {
-    BenchDatabase db(serverUri, QStringLiteral("al3bench_report_%1").arg(rows));
+    BenchDatabase db(serverUri,
+                     QStringLiteral("al3bench_report_%1_%2").arg(QCoreApplication::applicationPid()).arg(rows));
     auto connection = db.open();
     QElapsedTimer filling;
     filling.start();
@@ -124,30 +135,62 @@ Figures measure(const QString &serverUri, int rows, int rounds, QTextStream &out
     dates.importedTo = QDate(2025, 12, 31);
     dates.sortOrder = {{ReportCriterion::DateImported, true}};
     f.dates = firstPage(dates);
+    // Ticking a criterion adds it to the sort list, as the window does.
     ReportCriteria policy;
     policy.ticked = {ReportCriterion::PolicyNumber};
     policy.policyNumber = QStringLiteral("4321");
+    policy.sortOrder = {{ReportCriterion::PolicyNumber, true}};
     f.policy = firstPage(policy);
+    // A part that few numbers hold: every number is looked at.
+    policy.policyNumber = QStringLiteral("PN99999");
+    f.rarePolicy = firstPage(policy);
 
-    QTemporaryDir folder;
-    al3::ReportSource source(*connection, layout);
-    resetPeak();
-    const qint64 before = peakKb();
+    // The PDF is written by a process of its own with a connection of its own,
+    // as the program opens it, so that nothing this one allocated or freed
+    // while filling and paging counts for or against it.
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer pdf;
     pdf.start();
-    al3::writeReportPdf(folder.filePath(QStringLiteral("report.pdf")), source, layout, QDateTime::currentDateTime(),
-                        {});
+    probe.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("report-pdf-probe"), db.path(),
+                 db.engine() == Engine::Postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite")});
+    if (!probe.waitForFinished(-1) || probe.exitCode() != 0)
+        throw al3::DatabaseError(QStringLiteral("The PDF could not be written."));
     f.pdfSeconds = pdf.elapsed() / 1000.0;
-    f.pdfKb = std::max<qint64>(1, peakKb() - before);
+    f.pdfKb = std::max<qint64>(1, QString::fromLatin1(probe.readAllStandardOutput()).trimmed().toLongLong());
+    f.pdfPages = layout.pageCount(rows);
     out << rows << ": first page " << QString::number(f.nothing, 'f', 2) << " ms, with a date range "
         << QString::number(f.dates, 'f', 2) << " ms, with a policy number part " << QString::number(f.policy, 'f', 2)
-        << " ms; PDF of " << layout.pageCount(rows) << " pages in " << f.pdfSeconds << " s, peak memory added "
-        << f.pdfKb << " kB\n";
+        << " ms (a rare part " << QString::number(f.rarePolicy, 'f', 2) << " ms); PDF of " << layout.pageCount(rows)
+        << " pages in " << f.pdfSeconds << " s, peak memory added " << f.pdfKb << " kB\n";
     out.flush();
     return f;
 }
 
 } // namespace
+
+int runReportPdfProbe(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 2;
+    try {
+        const auto connection =
+            al3::Connection::open(args[0], args[1] == QLatin1String("postgres") ? Engine::Postgres : Engine::Sqlite);
+        const al3::ReportLayout layout = al3::builtInReportLayout();
+        al3::ReportSource source(*connection, layout);
+        QTemporaryDir folder;
+        resetPeak();
+        const qint64 before = peakKb();
+        al3::writeReportPdf(folder.filePath(QStringLiteral("report.pdf")), source, layout, QDateTime::currentDateTime(),
+                            {});
+        QTextStream(stdout) << peakKb() - before << "\n";
+    } catch (const al3::Error &e) {
+        QTextStream(stderr) << "al3bench report-pdf-probe: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
 
 int runReportBench(const QStringList &args)
 {
@@ -180,8 +223,11 @@ int runReportBench(const QStringList &args)
         const Figures l = measure(serverUri, large, rounds, out);
         out << "time to first page ratio, nothing ticked: " << QString::number(l.nothing / s.nothing, 'f', 2) << "\n";
         out << "time to first page ratio, date range: " << QString::number(l.dates / s.dates, 'f', 2) << "\n";
-        out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2) << "\n";
-        out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << "\n";
+        out << "time to first page ratio, policy number part: " << QString::number(l.policy / s.policy, 'f', 2)
+            << " (a rare part: " << QString::number(l.rarePolicy / s.rarePolicy, 'f', 2) << ")\n";
+        out << "PDF peak memory ratio: " << QString::number(double(l.pdfKb) / double(s.pdfKb), 'f', 2) << " ("
+            << QString::number(double(l.pdfKb - s.pdfKb) * 1024 / std::max(1, l.pdfPages - s.pdfPages), 'f', 1)
+            << " bytes per further page)\n";
     } catch (const al3::Error &e) {
         err << "al3bench report: " << e.message() << "\n";
         return 1;

@@ -108,7 +108,7 @@ int runAssignWindowBench(const QStringList &args)
     if (!parse(QStringLiteral("assign-window"), args, options))
         return 2;
     QTextStream out(stdout);
-    double open[2] = {}, page[2] = {};
+    double open[2] = {}, page[2] = {}, rest[2] = {};
     const int sizes[2] = {20000, 200000};
     try {
         for (int s = 0; s < 2; ++s) {
@@ -138,8 +138,25 @@ int runAssignWindowBench(const QStringList &args)
                 list.refreshHTML(1, 10);
                 list.produceUnassignedPage(page1);
             });
+            // The rest of the list is read a part at a time while the window is idle.
             al3::AssignList list(html);
             list.openCandidates(*c, 1, false, false);
+            QElapsedTimer reading;
+            reading.start();
+            int parts = 0;
+            double longestPart = 0;
+            for (bool done = list.allCandidatesRead(); !done; ++parts) {
+                QElapsedTimer part;
+                part.start();
+                done = list.readMoreCandidates(*c, 5000);
+                longestPart = std::max(longestPart, double(part.nsecsElapsed()) / 1e6);
+            }
+            rest[s] = double(reading.nsecsElapsed()) / 1e6;
+            out << "  " << sizes[s] << " candidates: the rest of the list read in " << parts << " parts, "
+                << QString::number(rest[s], 'f', 2) << " ms, longest part " << QString::number(longestPart, 'f', 2)
+                << " ms\n";
+            if (list.count() != sizes[s])
+                throw al3::DatabaseError(QStringLiteral("%1 candidates listed of %2").arg(list.count()).arg(sizes[s]));
             int pageStart = 0;
             page[s] = best(options.rounds, [&] {
                 pageStart = (pageStart + sizes[s] / 7) % (sizes[s] - 50);

@@ -6,8 +6,9 @@
 // rounds (default 5) counts and the last line gives the ratio large/small.
 //
 // al3bench assign-window [--data <URI>] [--rounds R]
-//   20,000 and 200,000 waiting transactions: the first page shown (the
-//   candidates' ids read and a page's rows read by id), and a page change.
+//   20,000 and 200,000 waiting transactions: the first page shown (the first
+//   candidates' ids read and a page's rows read by id), the rest of the ids
+//   read in parts, and a page change.
 // al3bench clients [--data <URI>] [--rounds R]
 //   10,000 and 100,000 clients: the picker's list opened on a client, and a
 //   type-ahead keystroke to the row it finds.

@@ -33,6 +33,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("clients"), {runClientsBench, "[--data <URI>] [--rounds R]"}},
         {QStringLiteral("full-view"), {runFullViewBench, "[--data <URI>] [--rounds R]"}},
         {QStringLiteral("report"), {runReportBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
+        {QStringLiteral("report-pdf-probe"), {runReportPdfProbe, ""}},
         {QStringLiteral("reformat"), {runReformatBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
         {QStringLiteral("dupes"), {runDupesBench, "[--data <URI>] [--small N] [--large M]"}},
         {QStringLiteral("restore"), {runRestoreBench, "[--data <URI>] [--small N] [--large M]"}},
@@ -46,7 +47,7 @@ const std::map<QString, Command> &commands()
 int main(int argc, char *argv[])
 {
     // The report bench paints pages, which needs fonts.
-    const bool painting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    const bool painting = argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "report-pdf-probe") == 0);
     std::unique_ptr<QCoreApplication> app(painting ? new QGuiApplication(argc, argv)
                                                    : new QCoreApplication(argc, argv));
     QStringList args = app->arguments().mid(1);

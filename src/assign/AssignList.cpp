@@ -41,6 +41,8 @@ void AssignList::buildUnassigned(Query &candidates, Query &lookup)
     rows_.clear();
     indexById_.clear();
     pageText_.clear();
+    candidatesFrom_.clear();
+    allRead_ = true;
     for (; !candidates.eof(); candidates.next()) {
         const int index = count();
         AssignObject row;
@@ -56,14 +58,59 @@ void AssignList::buildUnassigned(Query &candidates, Query &lookup)
     }
 }
 
-void AssignList::openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights)
+void AssignList::openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights,
+                                int firstPart)
 {
-    QSqlQuery q = runBound(connection, unassignedTransactionsSql(QStringLiteral("t.transaction_id"), userId,
-                                                                 useDirectoryRights, useCarrierRights));
-    QList<int> ids;
-    while (q.next())
-        ids << q.value(0).toInt();
-    setCandidates(ids);
+    setCandidates({});
+    candidatesFrom_ = unassignedTransactionsFrom(userId, useDirectoryRights, useCarrierRights);
+    anyRead_ = false;
+    allRead_ = false;
+    readMoreCandidates(connection, firstPart);
+}
+
+bool AssignList::readMoreCandidates(Connection &connection, int maxRows)
+{
+    if (allRead_)
+        return true;
+    maxRows = qMax(1, maxRows);
+    // The same expressions as the index on the waiting transactions, so that
+    // each part is a range of that index, however far into the list it starts.
+    static const QString Key = QStringLiteral("coalesce(t.keyfield_search, ''), coalesce(t.policy_number, ''), "
+                                              "t.transaction_id");
+    QString sql = QStringLiteral("select ") + Key + candidatesFrom_;
+    QVariantList binds;
+    if (anyRead_) {
+        // The first condition alone bounds the index range on every engine.
+        sql +=
+            QStringLiteral(" and coalesce(t.keyfield_search, '') >= ? and (") + Key + QStringLiteral(") > (?, ?, ?)");
+        binds << lastKeyfield_ << lastKeyfield_ << lastPolicyNumber_ << lastId_;
+    }
+    sql += QStringLiteral(" order by ") + Key + QStringLiteral(" limit ") + QString::number(maxRows);
+    QSqlQuery q = runBound(connection, sql, binds);
+    int read = 0;
+    while (q.next()) {
+        ++read;
+        lastKeyfield_ = q.value(0).toString();
+        lastPolicyNumber_ = q.value(1).toString();
+        lastId_ = q.value(2).toInt();
+        anyRead_ = true;
+        // A row whose key changed meanwhile may come a second time: it keeps its first place.
+        if (indexById_.contains(lastId_))
+            continue;
+        AssignObject row;
+        row.transactionId = lastId_;
+        row.loaded = false;
+        indexById_.insert(lastId_, count());
+        rows_ << row;
+    }
+    allRead_ = read < maxRows;
+    return allRead_;
+}
+
+void AssignList::readCandidatesTo(Connection &connection, int endIndex)
+{
+    while (!allRead_ && count() < endIndex)
+        readMoreCandidates(connection, qMax(1000, endIndex - count()));
 }
 
 void AssignList::setCandidates(const QList<int> &transactionIds)
@@ -71,6 +118,8 @@ void AssignList::setCandidates(const QList<int> &transactionIds)
     rows_.clear();
     indexById_.clear();
     pageText_.clear();
+    candidatesFrom_.clear();
+    allRead_ = true;
     rows_.reserve(transactionIds.size());
     for (const int id : transactionIds) {
         AssignObject row;
@@ -88,6 +137,7 @@ int AssignList::indexOf(int transactionId) const
 
 void AssignList::loadRows(Connection &connection, int firstIndex, int endIndex)
 {
+    readCandidatesTo(connection, endIndex);
     firstIndex = qMax(0, firstIndex);
     endIndex = qMin(count(), endIndex);
     QVariantList ids;
@@ -207,8 +257,13 @@ std::optional<QString> AssignList::unassignedTag(const QString &tag) const
 {
     if (tag == QLatin1String("unassigned"))
         return pageText_;
-    if (tag == QLatin1String("pagelink"))
-        return buildPageLinks(count(), rowsPerPage_, firstRow_);
+    if (tag == QLatin1String("pagelink")) {
+        // While the list is still being read, its pages so far and a sign of more.
+        QString links = buildPageLinks(count(), rowsPerPage_, firstRow_);
+        if (!allRead_)
+            links += QStringLiteral("&nbsp;&nbsp;&hellip; more");
+        return links;
+    }
     return std::nullopt;
 }
 

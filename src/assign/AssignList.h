@@ -25,10 +25,20 @@ public:
     // the purpose of each transaction type.
     void buildUnassigned(Query &candidates, Query &lookup);
 
-    // The list of a large window: the candidates' ids in the candidate query's
-    // order, read once; the cells of a page are read by id when it is shown
-    // (loadRows), with the purposes of the transaction types read once.
-    void openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights);
+    // The list of a large window: the candidates' ids in order of insured,
+    // policy number and id, read a part at a time through an index (the first
+    // part at once, the rest by readMoreCandidates); the cells of a page are
+    // read by id when it is shown (loadRows), with the purposes of the
+    // transaction types read once.
+    void openCandidates(Connection &connection, int userId, bool useDirectoryRights, bool useCarrierRights,
+                        int firstPart = 500);
+    // Appends up to maxRows further candidates; true when every one has been read.
+    bool readMoreCandidates(Connection &connection, int maxRows);
+    // Reads further candidates until the list holds endIndex rows or all of them.
+    void readCandidatesTo(Connection &connection, int endIndex);
+    // False while candidates after the last listed one may still be unread.
+    bool allCandidatesRead() const { return allRead_; }
+    // A complete list of the given ids.
     void setCandidates(const QList<int> &transactionIds);
     // Reads the cells of the rows from firstIndex up to (not including) endIndex
     // that have not been read yet, in one statement.
@@ -79,6 +89,13 @@ private:
     QHash<QString, QString> purposes_; // transaction type -> description, for loadRows
     bool purposesRead_ = false;
     QHash<int, int> indexById_;
+    // Where reading the candidates stands: their from/where part and the sort
+    // key of the last one read.
+    QString candidatesFrom_;
+    QString lastKeyfield_, lastPolicyNumber_;
+    int lastId_ = 0;
+    bool anyRead_ = false;
+    bool allRead_ = true;
 };
 
 } // namespace al3

@@ -73,8 +73,14 @@ QString sqlFloatValue(double value)
 
 QString unassignedTransactionsSql(const QString &columns, int userId, bool useDirectoryRights, bool useCarrierRights)
 {
-    QString sql = QStringLiteral("select ") + columns +
-                  QStringLiteral(" from al3data\\al3transactions t, naiccodes n "
+    return QStringLiteral("select ") + columns +
+           unassignedTransactionsFrom(userId, useDirectoryRights, useCarrierRights) +
+           QStringLiteral(" order by t.keyfield_search, t.policy_number");
+}
+
+QString unassignedTransactionsFrom(int userId, bool useDirectoryRights, bool useCarrierRights)
+{
+    QString sql = QStringLiteral(" from al3data\\al3transactions t, naiccodes n "
                                  "where t.\"current\"=true and t.assigned=false and t.naic=n.naic_code");
     if (useDirectoryRights)
         sql += QStringLiteral(" and (t.path_id in (select link_id from al3data\\al3rights where user_id=%1 and "
@@ -84,7 +90,6 @@ QString unassignedTransactionsSql(const QString &columns, int userId, bool useDi
         sql += QStringLiteral(" and t.message_address in (select u.message_address from carrierumbrellas u, "
                               "al3data\\al3rights r where r.user_id=%1 and r.link_id=u.id and r.link_type=0)")
                    .arg(N(userId));
-    sql += QStringLiteral(" order by t.keyfield_search, t.policy_number");
     return sql;
 }
 

@@ -22,6 +22,9 @@ class Query;
 void openUnassignedTransactions(Query &query, int userId, bool useDirectoryRights, bool useCarrierRights);
 // The statement of that query with other columns of t (the transaction) and n (its carrier).
 QString unassignedTransactionsSql(const QString &columns, int userId, bool useDirectoryRights, bool useCarrierRights);
+// Its from and where parts alone (" from ... where ..."), for statements that
+// read the candidates in another order or a part at a time.
+QString unassignedTransactionsFrom(int userId, bool useDirectoryRights, bool useCarrierRights);
 
 // Every current, unassigned transaction, whoever may see it.
 int countUnassignedTransactions(Query &query);

@@ -59,7 +59,10 @@ ReportStatement buildReportStatement(const ReportCriteria &c)
     QStringList order;
     for (const ReportSortEntry &e : c.sortOrder)
         order << criterionSortColumn(e.criterion) + (e.descending ? QStringLiteral(" desc") : QString());
-    order << QStringLiteral("t.transaction_id");
+    // The id runs the way the last sort entry does, so that an index on that
+    // column and the id gives the rows in order, read forwards or backwards.
+    const bool lastDescending = !c.sortOrder.isEmpty() && c.sortOrder.last().descending;
+    order << (lastDescending ? QStringLiteral("t.transaction_id desc") : QStringLiteral("t.transaction_id"));
     s.order = QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
     return s;
 }

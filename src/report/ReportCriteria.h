@@ -50,7 +50,8 @@ struct ReportCriteria {
 // where part binds in order ("?" placeholders).
 struct ReportStatement {
     QString where; // "" or " where (...) and (...)"
-    QString order; // always ends with the transaction id, so pages never overlap
+    QString order; // always ends with the transaction id, so pages never overlap; it runs
+                   // the way the last sort entry does
     QVariantList values;
 };
 

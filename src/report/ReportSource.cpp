@@ -82,8 +82,9 @@ QList<ReportRow> ReportSource::fetchRows(qint64 first, int count)
              statement_.values);
     QList<ReportRow> rows;
     rows.reserve(count);
+    const QList<int> positions = valuePositions(query);
     while (query.next())
-        rows << readRow(query);
+        rows << readRow(query, positions);
     return rows;
 }
 
@@ -92,18 +93,28 @@ void ReportSource::forEachRow(const std::function<bool(const ReportRow &)> &row)
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
     runBound(query, connection_, selectStatement(), statement_.values);
+    const QList<int> positions = valuePositions(query);
     while (query.next())
-        if (!row(readRow(query)))
+        if (!row(readRow(query, positions)))
             break;
 }
 
-ReportRow ReportSource::readRow(const QSqlQuery &query) const
+QList<int> ReportSource::valuePositions(const QSqlQuery &query) const
+{
+    const QSqlRecord record = query.record();
+    QList<int> positions;
+    positions.reserve(columns_.size());
+    for (const QString &column : columns_)
+        positions << record.indexOf(column);
+    return positions;
+}
+
+ReportRow ReportSource::readRow(const QSqlQuery &query, const QList<int> &positions) const
 {
     ReportRow row;
     row.reserve(columns_.size());
-    const QSqlRecord record = query.record();
     for (qsizetype i = 0; i < columns_.size(); ++i) {
-        const QVariant v = query.value(record.indexOf(columns_[i]));
+        const QVariant v = query.value(positions[i]);
         if (v.isNull())
             row << QVariant();
         else if (isDate_[i])
@@ -135,9 +146,24 @@ QStringList ReportSource::distinctValues(const QString &select)
     return values;
 }
 
+namespace {
+
+// The distinct values of a column of the transactions, each found by one step
+// along the column's index from the one before: as many steps as there are
+// values, however many transactions hold them.
+QString distinctTransactionColumn(const QString &column)
+{
+    return QStringLiteral("with recursive v(x) as (select min(%1) from al3data\\al3transactions union all "
+                          "select (select min(t.%1) from al3data\\al3transactions t where t.%1 > v.x) from v "
+                          "where v.x is not null) select x from v where x is not null")
+        .arg(column);
+}
+
+} // namespace
+
 QStringList ReportSource::transactionTypes()
 {
-    return distinctValues(QStringLiteral("select distinct transaction_type from al3data\\al3transactions"));
+    return distinctValues(distinctTransactionColumn(QStringLiteral("transaction_type")));
 }
 
 QStringList ReportSource::carrierNames()
@@ -149,7 +175,7 @@ QStringList ReportSource::carrierNames()
 
 QStringList ReportSource::lines()
 {
-    return distinctValues(QStringLiteral("select distinct line from al3data\\al3transactions"));
+    return distinctValues(distinctTransactionColumn(QStringLiteral("line")));
 }
 
 QString reportValueText(const QVariant &value)

@@ -45,7 +45,9 @@ public:
 
 private:
     QStringList distinctValues(const QString &select);
-    ReportRow readRow(const QSqlQuery &query) const;
+    // Where each column of the layout is in the query's result, found once per statement.
+    QList<int> valuePositions(const QSqlQuery &query) const;
+    ReportRow readRow(const QSqlQuery &query, const QList<int> &positions) const;
 
     Connection &connection_;
     QStringList columns_;

@@ -115,11 +115,18 @@ std::vector<TableDef> buildSchema()
                   C("special_id", 9),
                   I("assigned_to")},
                  {QStringLiteral("transaction_id")},
-                 {U("al3transactions_id", "transaction_id"), X("al3transactions_policy", "policy_number"),
-                  X("al3transactions_session", "session_id"), X("al3transactions_naic", "naic"),
-                  X("al3transactions_keyfield", "keyfield_search"), X("al3transactions_open", "\"current\", assigned"),
-                  X("al3transactions_imported", "import_date"), X("al3transactions_date", "transaction_date"),
-                  X("al3transactions_effective", "transaction_effective_date"),
+                 {U("al3transactions_id", "transaction_id"), X("al3transactions_session", "session_id"),
+                  X("al3transactions_naic", "naic"), X("al3transactions_keyfield", "keyfield_search"),
+                  X("al3transactions_open", "\"current\", assigned"),
+                  // The report's sort columns with the id that ends its order: its first
+                  // page is read in order from one of these, in either direction. The
+                  // type and line ones also list the values stored, one step each.
+                  X("al3transactions_policy_order", "policy_number, transaction_id"),
+                  X("al3transactions_imported_order", "import_date, transaction_id"),
+                  X("al3transactions_date_order", "transaction_date, transaction_id"),
+                  X("al3transactions_effective_order", "transaction_effective_date, transaction_id"),
+                  X("al3transactions_type_order", "transaction_type, transaction_id"),
+                  X("al3transactions_line_order", "line, transaction_id"),
                   X("al3transactions_history", "policy_number, transaction_effective_date, transaction_type"),
                   X("al3transactions_insured", "company_insured_id, message_address")}});
     t.push_back({QStringLiteral("al3groups"),
@@ -277,11 +284,13 @@ std::vector<TableDef> buildSchema()
                  {QStringLiteral("id")},
                  {X("users_login", "loginname")}});
     t.push_back({QStringLiteral("data"), false, {I("id")}, {}, {}});
-    // The Assign window's candidates in their order, read from the index alone.
+    // The Assign window's candidates in their order, read a part at a time from
+    // the index alone: the key after the last row read starts the next part.
     for (TableDef &table : t)
         if (table.name == QLatin1String("al3transactions"))
-            table.indexes.push_back(X("al3transactions_waiting",
-                                      "\"current\", assigned, keyfield_search, policy_number, transaction_id, naic"));
+            table.indexes.push_back(X("al3transactions_candidates",
+                                      "\"current\", assigned, coalesce(keyfield_search, ''), "
+                                      "coalesce(policy_number, ''), transaction_id, naic"));
     return t;
 }
 

@@ -20,13 +20,19 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace al3 {
 
 namespace {
 
 constexpr int pageSizes[] = {10, 25, 50};
+// Candidates read at opening, and then at a time while the window is idle.
+constexpr int FirstCandidates = 500;
+constexpr int MoreCandidates = 5000;
 
 class WaitCursor {
 public:
@@ -75,6 +81,11 @@ AssignWindow::AssignWindow(Connection &connection, const QString &htmlPath, int 
     layout->addWidget(strip);
     layout->addWidget(view_, 1);
     resize(775, 512);
+
+    reader_ = new QTimer(this);
+    reader_->setSingleShot(true);
+    reader_->setInterval(0);
+    connect(reader_, &QTimer::timeout, this, &AssignWindow::readMoreCandidates);
 }
 
 void AssignWindow::execute(Connection &connection, const QString &htmlPath, int userId, Prompt &prompt, QWidget *parent)
@@ -97,7 +108,8 @@ void AssignWindow::loadCandidates()
     const bool carrierRights = !settings.eof() && settings.logical(QStringLiteral("use_carrier_rights"));
     const bool directoryRights = !settings.eof() && settings.logical(QStringLiteral("use_directory_rights"));
     settings.close();
-    list_.openCandidates(connection_, userId_, directoryRights, carrierRights);
+    reader_->stop();
+    list_.openCandidates(connection_, userId_, directoryRights, carrierRights, FirstCandidates);
 
     const QSignalBlocker block(pageSize_);
     pageSize_->clear();
@@ -109,6 +121,25 @@ void AssignWindow::loadCandidates()
     pageSize_->setCurrentIndex(0);
     list_.setRowsPerPage(pageSizes[0]);
     refreshHtml();
+    if (!list_.allCandidatesRead())
+        reader_->start();
+}
+
+void AssignWindow::readMoreCandidates()
+{
+    // Not while a link is handled or a dialog is open: it goes on afterwards.
+    if (readingHeld_ > 0 || list_.allCandidatesRead())
+        return;
+    try {
+        if (!list_.readMoreCandidates(connection_, MoreCandidates)) {
+            reader_->start();
+            return;
+        }
+        // Every candidate is known: the page links reach the last page.
+        refreshHtml();
+    } catch (const std::exception &e) {
+        prompt_.error(errorMessage(e));
+    }
 }
 
 void AssignWindow::pageSizeChanged(int index)
@@ -138,12 +169,23 @@ void AssignWindow::refreshHtml()
 
 int AssignWindow::run(QDialog &dialog)
 {
+    const auto held = holdReading();
     return runDialog_ ? runDialog_(dialog) : dialog.exec();
+}
+
+std::shared_ptr<void> AssignWindow::holdReading()
+{
+    ++readingHeld_;
+    return std::shared_ptr<void>(nullptr, [this](void *) {
+        if (--readingHeld_ == 0 && !list_.allCandidatesRead())
+            reader_->start();
+    });
 }
 
 void AssignWindow::followLink(const QString &target)
 {
     const LinkCommand link = dispatchLink(target);
+    const auto held = holdReading();
     try {
         switch (link.action) {
         case LinkAction::None:

@@ -5,9 +5,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QTextBrowser;
+class QTimer;
 class QUrl;
 
 namespace al3 {
@@ -18,8 +20,9 @@ class Prompt;
 // "Assign Policy", the assignment step: the current unassigned transactions
 // the user may work on, a page at a time, with links that open a transaction,
 // create or pick its client and write it into one of the client's KAV
-// policies or as a new one. The candidates' ids are read once when the window
-// opens; each page's rows are read by id when it is first shown.
+// policies or as a new one. The first candidates' ids are read when the window
+// opens and the rest a part at a time while it is idle; each page's rows are
+// read by id when it is first shown.
 class AssignWindow : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +54,9 @@ public:
 
 private:
     void refreshHtml();
+    void readMoreCandidates();
+    // Holds back reading further candidates until the returned handle is gone.
+    std::shared_ptr<void> holdReading();
     void pageSizeChanged(int index);
     void addClient(int transactionId, int rowIndex);
     void assignToClient(int clientId, int transactionId, int rowIndex);
@@ -68,6 +74,8 @@ private:
     QString pageHtml_;
     DialogRunner runDialog_;
     bool opened_ = false;
+    QTimer *reader_;
+    int readingHeld_ = 0;
 };
 
 } // namespace al3

@@ -193,6 +193,72 @@ private slots:
                                          QString(), QStringLiteral("Assigned\r\n")}));
     }
 
+    // The candidates read a part at a time come in one order, each once: by
+    // insured, policy number and id, a missing name or number as an empty one.
+    void candidatesReadInParts_data()
+    {
+        QTest::addColumn<int>("partSize");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("two at a time") << 2;
+        QTest::newRow("exactly all") << 7;
+        QTest::newRow("all in the first part") << 100;
+    }
+    void candidatesReadInParts()
+    {
+        QFETCH(int, partSize);
+        TestDatabase db;
+        Connection &c = db.connection();
+        addCarrier(c, QStringLiteral("11111"), QStringLiteral("Acme"), QString());
+        const struct {
+            int id;
+            const char *keyfield; // nullptr: null
+            const char *policy;
+            bool waiting;
+        } rows[] = {{1, "B", "P1", true}, {2, nullptr, "P2", true}, {3, "", "P0", true},  {4, "A", "P9", true},
+                    {5, "A", "P9", true}, {6, "A", nullptr, true},  {7, "B", "P1", true}, {8, "A", "P1", false}};
+        for (const auto &r : rows) {
+            Txn t;
+            t.id = r.id;
+            t.keyfield = QString::fromLatin1(r.keyfield ? r.keyfield : "");
+            t.policy = QString::fromLatin1(r.policy ? r.policy : "");
+            t.assigned = !r.waiting;
+            addTransaction(c, t);
+            if (!r.keyfield)
+                c.execute(QStringLiteral("update al3data\\al3transactions set keyfield_search=null where "
+                                         "transaction_id=%1")
+                              .arg(r.id));
+            if (!r.policy)
+                c.execute(QStringLiteral("update al3data\\al3transactions set policy_number=null where "
+                                         "transaction_id=%1")
+                              .arg(r.id));
+        }
+        Txn unknownCarrier;
+        unknownCarrier.id = 9;
+        unknownCarrier.naic = QStringLiteral("99999");
+        addTransaction(c, unknownCarrier);
+
+        AssignList list(HtmlFolder);
+        list.openCandidates(c, 0, false, false, partSize);
+        QCOMPARE(list.allCandidatesRead(), partSize > 7);
+        if (!list.allCandidatesRead()) {
+            // Only the pages read so far are offered, with a sign of more.
+            QVERIFY(list.unassignedTag(QStringLiteral("pagelink"))->endsWith(QStringLiteral("&hellip; more")));
+            // A page further on is read up to when it is shown.
+            list.loadRows(c, 4, 6);
+            QVERIFY(list.count() >= 6);
+            QVERIFY(list.at(5).loaded);
+        }
+        for (int guard = 0; !list.readMoreCandidates(c, partSize) && guard < 20; ++guard) {
+        }
+        QVERIFY(list.allCandidatesRead());
+        QVERIFY(!list.unassignedTag(QStringLiteral("pagelink"))->contains(QStringLiteral("&hellip; more")));
+        QList<int> ids;
+        for (int i = 0; i < list.count(); ++i)
+            ids << list.at(i).transactionId;
+        QCOMPARE(ids, (QList<int>{3, 2, 6, 4, 5, 1, 7}));
+        QCOMPARE(list.indexOf(6), 2);
+    }
+
     void clientWithoutOpenPolicies()
     {
         TestDatabase db;

@@ -79,7 +79,7 @@ private slots:
                    r.sortOrder = {{C::Transaction, true}};
                })
             << ""
-            << " order by t.transaction_type desc, t.transaction_id" << QList<int>{5, 4, 2, 1, 3};
+            << " order by t.transaction_type desc, t.transaction_id desc" << QList<int>{5, 4, 2, 3, 1};
         QTest::newRow("transaction type") << Tick([](ReportCriteria &r) {
             r.ticked = {C::Transaction};
             r.transactionType = "NBS";
@@ -158,8 +158,8 @@ private slots:
         QTest::newRow("sorting by assigned uses active") << Tick([](ReportCriteria &r) {
             r.sortOrder = {{C::Assigned, true}};
         }) << ""
-                                                         << " order by t.active desc, t.transaction_id"
-                                                         << QList<int>{1, 3, 2, 4, 5};
+                                                         << " order by t.active desc, t.transaction_id desc"
+                                                         << QList<int>{3, 1, 5, 4, 2};
         QTest::newRow("sorting by carrier name") << Tick([](ReportCriteria &r) {
             r.sortOrder = {{C::Carrier, false}};
         }) << ""

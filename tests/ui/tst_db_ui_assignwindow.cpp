@@ -379,6 +379,50 @@ private slots:
         Q_UNUSED(before);
     }
 
+    // A long list opens on its first part and reads the rest while the window
+    // is idle, never while a dialog of it is open.
+    void longListReadWhileIdle()
+    {
+        Agency agency;
+        Connection &c = agency.db.connection();
+        {
+            Transaction guard(c);
+            for (int i = 0; i < 600; ++i) {
+                Txn t;
+                t.id = 1000 + i;
+                t.keyfield = QStringLiteral("ADAMS %1").arg(i, 3, 10, QLatin1Char('0'));
+                t.policy = QStringLiteral("AD%1").arg(i);
+                addTransaction(c, t);
+            }
+            guard.commit();
+        }
+        RecordingPrompt prompt;
+        AssignWindow window(c, sourceHtmlFolder(), User, prompt);
+        Answers answers;
+        window.setDialogRunner(answers.runner());
+        window.loadCandidates();
+        QCOMPARE(window.list().count(), 500);
+        QVERIFY(!window.list().allCandidatesRead());
+        QVERIFY(window.pageHtml().contains(QStringLiteral("&hellip; more")));
+        window.show();
+        saveShot(window, QStringLiteral("assign-window-reading"));
+
+        answers << [&](QDialog &dialog) {
+            QTest::qWait(50);
+            [&] { QCOMPARE(window.list().count(), 500); }();
+            return cancel(dialog);
+        };
+        window.followLink(link(QStringLiteral("A"), 0, 1000, 0));
+        QVERIFY(answers.done());
+
+        QTRY_VERIFY(window.list().allCandidatesRead());
+        QCOMPARE(window.list().count(), 603);
+        QCOMPARE(window.list().at(602).transactionId, 10); // SMITH, JOHN after the ADAMS, JONES and KING
+        QVERIFY(!window.pageHtml().contains(QStringLiteral("&hellip; more")));
+        QVERIFY(window.pageHtml().contains(QStringLiteral(">Page_61</a>")));
+        QVERIFY(prompt.all().isEmpty());
+    }
+
     // Only the rows of the pages shown are read.
     void pagesReadByIdAndTheTransactionView()
     {
