@@ -258,6 +258,7 @@ int runFullViewBench(const QStringList &args)
                                   "('10001', 'Bench Mutual', '')"));
         insertRows(*c, QStringLiteral("insert into al3data\\al3codedefs (naic_code, al3_code, carrier_code) values "),
                    200, [](int k) { return QStringLiteral("('10001', 'V%1', 'C%1')").arg(k); });
+        int firstGroupId = 1; // group ids are unique across transactions
         for (int s = 0; s < 2; ++s) {
             const int id = s + 1;
             c->execute(QStringLiteral("insert into al3data\\al3transactions(transaction_id, naic, \"current\", "
@@ -266,7 +267,7 @@ int runFullViewBench(const QStringList &args)
             insertRows(*c,
                        QStringLiteral("insert into al3data\\al3groups (transaction_id, group_id, \"group\", "
                                       "\"level\", al3_line) values "),
-                       sizes[s], [id](int k) {
+                       sizes[s], [id, firstGroupId](int k) {
                            const int g = k % 40;
                            const QString code =
                                g == 0 ? QStringLiteral("5FOR") : QStringLiteral("5G%1").arg(g, 2, 10, QLatin1Char('0'));
@@ -275,11 +276,12 @@ int runFullViewBench(const QStringList &args)
                                line += QStringLiteral("V%1").arg((k + e) % 300).leftJustified(8);
                            return QStringLiteral("(%1, %2, %3, %4, %5)")
                                .arg(id)
-                               .arg(k + 1)
+                               .arg(firstGroupId + k)
                                .arg(al3::quoteSql(code))
                                .arg(1 + k % 4)
                                .arg(al3::quoteSql(line));
                        });
+            firstGroupId += sizes[s];
         }
         analyze(db, *c);
         al3::FullTransactionView view(*c);
