@@ -1,5 +1,7 @@
 #include "report/ReportCriteria.h"
 
+#include "store/Schema.h"
+
 namespace al3 {
 
 namespace {
@@ -23,7 +25,7 @@ void addDateRange(ReportStatement &s, QStringList &conditions, const QString &co
 
 } // namespace
 
-ReportStatement buildReportStatement(const ReportCriteria &c)
+ReportStatement buildReportStatement(const ReportCriteria &c, Engine engine)
 {
     ReportStatement s;
     QStringList conditions;
@@ -38,8 +40,17 @@ ReportStatement buildReportStatement(const ReportCriteria &c)
             conditions << QStringLiteral("(t.assigned=false)");
     }
     if (c.isTicked(ReportCriterion::PolicyNumber) && !c.policyNumber.trimmed().isEmpty()) {
-        conditions << QStringLiteral("(t.policy_number like ? escape '\\')");
-        s.values << containsPattern(c.policyNumber.trimmed());
+        const QString part = c.policyNumber.trimmed();
+        // The substring structure names the few candidates; the like keeps the result exact.
+        if (const BoundSelect candidates = transactionPolicyContainsCandidates(engine, part);
+            !candidates.sql.isEmpty()) {
+            conditions << QStringLiteral("(t.transaction_id in (%1) and t.policy_number like ? escape '\\')")
+                              .arg(candidates.sql);
+            s.values << candidates.values;
+        } else {
+            conditions << QStringLiteral("(t.policy_number like ? escape '\\')");
+        }
+        s.values << containsPattern(part);
     }
     if (c.isTicked(ReportCriterion::TransactionDate))
         addDateRange(s, conditions, QStringLiteral("transaction_date"), c.transactionFrom, c.transactionTo);

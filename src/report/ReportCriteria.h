@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "store/SqlDialect.h"
+
 namespace al3 {
 
 // The eight things a transaction report can be narrowed and sorted by, in
@@ -55,7 +57,7 @@ struct ReportStatement {
     QVariantList values;
 };
 
-ReportStatement buildReportStatement(const ReportCriteria &criteria);
+ReportStatement buildReportStatement(const ReportCriteria &criteria, Engine engine);
 
 // The caption people see for a criterion ("Date Imported") and back.
 QString criterionCaption(ReportCriterion criterion);

@@ -44,7 +44,7 @@ ReportSource::ReportSource(Connection &connection, const ReportLayout &layout)
 
 void ReportSource::setCriteria(const ReportCriteria &criteria)
 {
-    statement_ = buildReportStatement(criteria);
+    statement_ = buildReportStatement(criteria, connection_.engine());
 }
 
 QString ReportSource::selectStatement() const

@@ -338,6 +338,85 @@ QString prefixUpperBound(const QString &prefix)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
+// The stored transactions' policy numbers get the same kind of substring
+// structure as the policies, so that the report's "contains" part is an index
+// lookup on a million transactions. Bulk imports and deletes keep it in step
+// once per statement on PostgreSQL, through the statement's transition table.
+void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
+{
+    const QString ifMissing = beside ? QStringLiteral("if not exists ") : QString();
+    if (engine == Engine::Sqlite) {
+        out << QStringLiteral("create virtual table %1al3data.al3transactions_policy_fts using fts5(policy_number, "
+                              "tokenize='trigram')")
+                   .arg(ifMissing);
+        if (beside)
+            out << QStringLiteral("insert into al3data.al3transactions_policy_fts(rowid, policy_number) select "
+                                  "transaction_id, policy_number from al3data.al3transactions where transaction_id "
+                                  "not in (select rowid from al3data.al3transactions_policy_fts)");
+        out << QStringLiteral("create trigger %1al3data.al3transactions_policy_fts_insert after insert on "
+                              "al3transactions begin insert into al3transactions_policy_fts(rowid, policy_number) "
+                              "values (new.transaction_id, new.policy_number); end")
+                   .arg(ifMissing);
+        out << QStringLiteral("create trigger %1al3data.al3transactions_policy_fts_delete after delete on "
+                              "al3transactions begin delete from al3transactions_policy_fts where "
+                              "rowid=old.transaction_id; end")
+                   .arg(ifMissing);
+        out << QStringLiteral("create trigger %1al3data.al3transactions_policy_fts_update after update of "
+                              "transaction_id, policy_number on al3transactions when old.policy_number is not "
+                              "new.policy_number or old.transaction_id is not new.transaction_id begin delete from "
+                              "al3transactions_policy_fts where rowid=old.transaction_id; insert into "
+                              "al3transactions_policy_fts(rowid, policy_number) values (new.transaction_id, "
+                              "new.policy_number); end")
+                   .arg(ifMissing);
+        return;
+    }
+    const QString suffixesOf = QStringLiteral(
+        "select n.transaction_id, upper(substr(btrim(n.policy_number), i)) from %1 n, "
+        "generate_series(1, coalesce(length(btrim(n.policy_number)), 0)) i");
+    out << QStringLiteral("create table %1al3data.al3transactions_policy_suffixes (transaction_id integer not null, "
+                          "suffix text collate ucs_basic not null)")
+               .arg(ifMissing);
+    out << QStringLiteral("create index %1al3transactions_policy_suffixes_suffix on "
+                          "al3data.al3transactions_policy_suffixes (suffix)")
+               .arg(ifMissing);
+    out << QStringLiteral("create index %1al3transactions_policy_suffixes_transaction on "
+                          "al3data.al3transactions_policy_suffixes (transaction_id)")
+               .arg(ifMissing);
+    out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_added() returns trigger "
+                          "language plpgsql as $$ begin insert into al3data.al3transactions_policy_suffixes "
+                          "(transaction_id, suffix) %1; return null; end $$")
+               .arg(suffixesOf.arg(QStringLiteral("added")));
+    out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_removed() returns trigger "
+                          "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes s using "
+                          "removed o where s.transaction_id = o.transaction_id; return null; end $$");
+    out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_changed() returns trigger "
+                          "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes where "
+                          "transaction_id = old.transaction_id; insert into al3data.al3transactions_policy_suffixes "
+                          "(transaction_id, suffix) select new.transaction_id, upper(substr(btrim(new.policy_number), "
+                          "i)) from generate_series(1, coalesce(length(btrim(new.policy_number)), 0)) i; "
+                          "return null; end $$");
+    if (beside) {
+        for (const char *name : {"al3transactions_suffixes_added", "al3transactions_suffixes_removed",
+                                 "al3transactions_suffixes_changed"})
+            out << QStringLiteral("drop trigger if exists %1 on al3data.al3transactions").arg(QLatin1String(name));
+        // The transactions already stored, once: one with suffix rows has been done.
+        out << QStringLiteral("insert into al3data.al3transactions_policy_suffixes (transaction_id, suffix) %1 "
+                              "where not exists (select 1 from al3data.al3transactions_policy_suffixes s "
+                              "where s.transaction_id = n.transaction_id)")
+                   .arg(suffixesOf.arg(QStringLiteral("al3data.al3transactions")));
+    }
+    out << QStringLiteral("create trigger al3transactions_suffixes_added after insert on al3data.al3transactions "
+                          "referencing new table as added for each statement "
+                          "execute function al3data.al3transactions_suffixes_added()");
+    out << QStringLiteral("create trigger al3transactions_suffixes_removed after delete on al3data.al3transactions "
+                          "referencing old table as removed for each statement "
+                          "execute function al3data.al3transactions_suffixes_removed()");
+    out << QStringLiteral("create trigger al3transactions_suffixes_changed after update of transaction_id, "
+                          "policy_number on al3data.al3transactions for each row when (old.policy_number is "
+                          "distinct from new.policy_number or old.transaction_id is distinct from "
+                          "new.transaction_id) execute function al3data.al3transactions_suffixes_changed()");
+}
+
 } // namespace
 
 QString policynoContainsCandidates(Engine engine, const QString &number)
@@ -354,6 +433,27 @@ QString policynoContainsCandidates(Engine engine, const QString &number)
         QStringLiteral("select policy_id from al3data\\policyno_suffixes where suffix >= ") + quoteSql(prefix);
     if (const QString bound = prefixUpperBound(prefix); !bound.isEmpty())
         select += QStringLiteral(" and suffix < ") + quoteSql(bound);
+    return select;
+}
+
+BoundSelect transactionPolicyContainsCandidates(Engine engine, const QString &part)
+{
+    // Under three characters neither structure narrows much; wildcards would
+    // need an escape clause the full-text table does not take.
+    if (part.size() < 3 || part.contains(QLatin1Char('%')) || part.contains(QLatin1Char('_')) ||
+        part.contains(QLatin1Char('\\')))
+        return {};
+    if (engine == Engine::Sqlite)
+        return {QStringLiteral("select rowid from al3data.al3transactions_policy_fts where policy_number like ?"),
+                {QLatin1Char('%') + part + QLatin1Char('%')}};
+    const QString prefix = part.toUpper();
+    BoundSelect select{QStringLiteral("select s.transaction_id from al3data\\al3transactions_policy_suffixes s "
+                                      "where s.suffix >= ?"),
+                       {prefix}};
+    if (const QString bound = prefixUpperBound(prefix); !bound.isEmpty()) {
+        select.sql += QStringLiteral(" and s.suffix < ?");
+        select.values << bound;
+    }
     return select;
 }
 
@@ -486,6 +586,7 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
                               "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end")
                    .arg(ifMissing);
     }
+    appendTransactionPolicySearch(out, engine, beside);
     // The counter row and the host's one-row table: written only when empty.
     out << QStringLiteral("insert into al3data.al3settings (session_id, transaction_id, group_id, ivans_path, "
                           "auto_download, use_carrier_rights, use_directory_rights) select 0, 0, 0, '', false, "
@@ -510,6 +611,8 @@ QStringList ownStructureNames(Engine engine)
     }
     names << (engine == Engine::Postgres ? QStringLiteral("al3data.policyno_suffixes")
                                          : QStringLiteral("cpolicy_policyno_fts"));
+    names << (engine == Engine::Postgres ? QStringLiteral("al3data.al3transactions_policy_suffixes")
+                                         : QStringLiteral("al3data.al3transactions_policy_fts"));
     if (engine == Engine::Sqlite)
         names << QStringLiteral("al3data.") + QLatin1String(LockTableName);
     return names;

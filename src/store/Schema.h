@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 namespace al3 {
@@ -59,6 +60,18 @@ QStringList ownStructureNames(Engine engine);
 // combined with the exact condition. Empty when the index cannot serve the
 // number (a LIKE wildcard or backslash in it on PostgreSQL).
 QString policynoContainsCandidates(Engine engine, const QString &number);
+
+// A select with its bound values.
+struct BoundSelect {
+    QString sql; // empty when there is nothing to narrow by
+    QVariantList values;
+};
+
+// A select of the ids of the stored transactions whose policy number may
+// contain `part` (letter case ignored), served by the substring structure that
+// createSchemaStatements makes: a superset of the exact matches, to be combined
+// with the exact condition. Empty for a part the structure cannot serve.
+BoundSelect transactionPolicyContainsCandidates(Engine engine, const QString &part);
 
 // Name of the table holding record locks on the local engine.
 inline constexpr const char *LockTableName = "al3locks";

@@ -3,6 +3,7 @@
 #include "report/ReportLayout.h"
 #include "report/ReportSource.h"
 #include "store/Connection.h"
+#include "store/Schema.h"
 
 #include <QtTest>
 #include <functional>
@@ -106,8 +107,13 @@ private slots:
         QTest::newRow("policy number part, any letter case") << Tick([](ReportCriteria &r) {
             r.ticked = {C::PolicyNumber};
             r.policyNumber = " 123 ";
-        }) << " where (t.policy_number like ? escape '\\')"
+        }) << " where (t.transaction_id in (CANDIDATES) and t.policy_number like ? escape '\\')"
                                                              << " order by t.transaction_id" << QList<int>{1, 5};
+        QTest::newRow("policy number part of letters, any case") << Tick([](ReportCriteria &r) {
+            r.ticked = {C::PolicyNumber};
+            r.policyNumber = "aBc";
+        }) << " where (t.transaction_id in (CANDIDATES) and t.policy_number like ? escape '\\')"
+                                                                 << " order by t.transaction_id" << QList<int>{1, 5};
         QTest::newRow("policy number: % matches itself") << Tick([](ReportCriteria &r) {
             r.ticked = {C::PolicyNumber};
             r.policyNumber = "2%3";
@@ -121,7 +127,7 @@ private slots:
         QTest::newRow("policy number: quote") << Tick([](ReportCriteria &r) {
             r.ticked = {C::PolicyNumber};
             r.policyNumber = "1' or '1'='1";
-        }) << " where (t.policy_number like ? escape '\\')"
+        }) << " where (t.transaction_id in (CANDIDATES) and t.policy_number like ? escape '\\')"
                                               << " order by t.transaction_id" << QList<int>{};
         QTest::newRow("date range inclusive at both ends") << Tick([](ReportCriteria &r) {
             r.ticked = {C::TransactionDate};
@@ -175,16 +181,42 @@ private slots:
         QFETCH(QList<int>, expected);
         ReportCriteria criteria;
         tick(criteria);
-        const ReportStatement statement = buildReportStatement(criteria);
-        QCOMPARE(statement.where, where);
+        test::TestDatabase db;
+        const Engine engine = db.connection().engine();
+        const ReportStatement statement = buildReportStatement(criteria, engine);
+        // A part of three characters or more is narrowed by the engine's substring structure.
+        QCOMPARE(statement.where,
+                 QString(where).replace(QStringLiteral("CANDIDATES"),
+                                        transactionPolicyContainsCandidates(engine, criteria.policyNumber.trimmed()).sql));
         QCOMPARE(statement.order, order);
 
-        test::TestDatabase db;
         fillTransactions(db.connection());
         ReportSource source(db.connection(), idLayout());
         source.setCriteria(criteria);
         QCOMPARE(ids(source.fetchRows(0, 100)), expected);
         QCOMPARE(source.countRows(), qint64(expected.size()));
+    }
+
+    // The substring structure follows every way a stored policy number changes.
+    void policyPartFollowsChangedNumbers()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        fillTransactions(c);
+        c.execute("update al3data\\al3transactions set policy_number='QQ7788' where transaction_id=3");
+        c.execute("delete from al3data\\al3transactions where transaction_id=1");
+        c.execute("insert into al3data\\al3transactions (transaction_id, policy_number) values (6, 'zz1203')");
+        ReportSource source(c, idLayout());
+        auto matching = [&](const char *part) {
+            ReportCriteria criteria;
+            criteria.ticked = {ReportCriterion::PolicyNumber};
+            criteria.policyNumber = QLatin1String(part);
+            source.setCriteria(criteria);
+            return ids(source.fetchRows(0, 100));
+        };
+        QCOMPARE(matching("q77"), QList<int>{3});
+        QCOMPARE(matching("1203"), QList<int>{6});
+        QCOMPARE(matching("abc"), QList<int>{5});
     }
 
     void pagesListsAndComputedColumns()
