@@ -370,9 +370,9 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
                    .arg(ifMissing);
         return;
     }
-    const QString suffixesOf = QStringLiteral(
-        "select n.transaction_id, upper(substr(btrim(n.policy_number), i)) from %1 n, "
-        "generate_series(1, coalesce(length(btrim(n.policy_number)), 0)) i");
+    const QString suffixesOf =
+        QStringLiteral("select n.transaction_id, upper(substr(btrim(n.policy_number), i)) from %1 n, "
+                       "generate_series(1, coalesce(length(btrim(n.policy_number)), 0)) i");
     out << QStringLiteral("create table %1al3data.al3transactions_policy_suffixes (transaction_id integer not null, "
                           "suffix text collate ucs_basic not null)")
                .arg(ifMissing);
@@ -396,8 +396,8 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
                           "i)) from generate_series(1, coalesce(length(btrim(new.policy_number)), 0)) i; "
                           "return null; end $$");
     if (beside) {
-        for (const char *name : {"al3transactions_suffixes_added", "al3transactions_suffixes_removed",
-                                 "al3transactions_suffixes_changed"})
+        for (const char *name :
+             {"al3transactions_suffixes_added", "al3transactions_suffixes_removed", "al3transactions_suffixes_changed"})
             out << QStringLiteral("drop trigger if exists %1 on al3data.al3transactions").arg(QLatin1String(name));
         // The transactions already stored, once: one with suffix rows has been done.
         out << QStringLiteral("insert into al3data.al3transactions_policy_suffixes (transaction_id, suffix) %1 "

@@ -185,9 +185,10 @@ private slots:
         const Engine engine = db.connection().engine();
         const ReportStatement statement = buildReportStatement(criteria, engine);
         // A part of three characters or more is narrowed by the engine's substring structure.
-        QCOMPARE(statement.where,
-                 QString(where).replace(QStringLiteral("CANDIDATES"),
-                                        transactionPolicyContainsCandidates(engine, criteria.policyNumber.trimmed()).sql));
+        QCOMPARE(
+            statement.where,
+            QString(where).replace(QStringLiteral("CANDIDATES"),
+                                   transactionPolicyContainsCandidates(engine, criteria.policyNumber.trimmed()).sql));
         QCOMPARE(statement.order, order);
 
         fillTransactions(db.connection());
