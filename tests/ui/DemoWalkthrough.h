@@ -341,7 +341,13 @@ private:
         waiting_.restart();
         Step step = std::move(steps_.front());
         steps_.pop_front();
-        if (!step.work(window)) {
+        const QPointer<QWidget> worked = window;
+        const bool expected = step.work(window);
+        if (expected && worked && worked->isVisible()) {
+            // The work stopped half-way (a failed check): close what it left open.
+            problems << QStringLiteral("%1 was left open").arg(step.kind);
+            worked->close();
+        } else if (!expected) {
             problems << QStringLiteral("expected %1, got \"%2\" (%3)")
                             .arg(step.kind, window->windowTitle(),
                                  QString::fromLatin1(window->metaObject()->className()));
