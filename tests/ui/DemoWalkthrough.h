@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -146,6 +148,19 @@ inline QAbstractButton *buttonCaptioned(QWidget &window, const QString &caption)
     return nullptr;
 }
 
+// Clicks the button where a person aims: a check box on its box, which a
+// wide one need not have at its middle.
+inline void clickOn(QAbstractButton *button)
+{
+    QPoint point = button->rect().center();
+    if (auto *box = qobject_cast<QCheckBox *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        point = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+    }
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, point);
+}
+
 // Clicks the button with that caption; false when there is none or it is disabled.
 inline bool clickButton(QWidget &window, const QString &caption)
 {
@@ -154,7 +169,7 @@ inline bool clickButton(QWidget &window, const QString &caption)
         qWarning("no enabled button \"%s\" in %s", qPrintable(caption), qPrintable(window.windowTitle()));
         return false;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    clickOn(button);
     return true;
 }
 
@@ -166,7 +181,7 @@ inline bool clickNamed(QWidget &window, const QString &name)
         qWarning("no enabled button %s in %s", qPrintable(name), qPrintable(window.windowTitle()));
         return false;
     }
-    QTest::mouseClick(button, Qt::LeftButton);
+    clickOn(button);
     return true;
 }
 
