@@ -235,6 +235,16 @@ private slots:
         QVERIFY(filesIn(branch).isEmpty());
         QCOMPARE(filesIn(demo.inbox), mailbox); // not his folder: left alone
 
+        QCOMPARE(demo.count(QStringLiteral("select count(*) from al3data\\al3settings where use_carrier_rights=true "
+                                           "and use_directory_rights=true")),
+                 1);
+        // Others wait too: the branch's other carriers, and the carrier's earlier downloads.
+        const QString waiting =
+            QStringLiteral("select count(*) from al3data\\al3transactions where \"current\"=true and "
+                           "assigned=false and ");
+        QVERIFY(demo.count(waiting + QStringLiteral("naic<>'%1' and path_id=%2").arg(Carrier).arg(branchId)) > 0);
+        QVERIFY(demo.count(waiting + QStringLiteral("naic='%1' and path_id<>%2").arg(Carrier).arg(branchId)) > 0);
+
         ModalScript assign;
         assign.then<AssignWindow>([&](AssignWindow &window) {
             QTRY_VERIFY(window.list().allCandidatesRead());
