@@ -263,15 +263,6 @@ inline QStringList linkTargets(const QTextBrowser &view)
     return targets;
 }
 
-// The first link target that starts with the prefix; empty when there is none.
-inline QString linkStartingWith(const QTextBrowser &view, const QString &prefix)
-{
-    for (const QString &target : linkTargets(view))
-        if (target.startsWith(prefix))
-            return target;
-    return QString();
-}
-
 // Clicks the link with that target where the view shows it: scrolled into
 // sight, then pressed and released with the mouse over its text. False when
 // the page has no such link.
