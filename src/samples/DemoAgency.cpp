@@ -107,31 +107,34 @@ struct PolicySeed {
     int startedMonthsAgo;
     int termMonths;
     bool terminated;
+    bool handTyped; // policyno typed in a form of the agency's own (see DemoPolicy)
 };
 
 // The masked forms follow the carriers' masks of the sample profiles: blanks
 // and dashes of the display masks, the skipped letters of 31082 and the two
-// trailing term digits that 19902 drops.
+// trailing term digits that 19902 drops. The last policy was typed by hand
+// with a dash where the carrier writes a blank.
 const PolicySeed PolicySeeds[] = {
-    {0, "14320", "HO 5512038", "HO 5512038", "HO5512038", "HOME", 1184.00, 4, 12, false},
-    {0, "14320", "PA 7730415", "PA 7730415", "PA7730415", "AUTOP", 1642.00, 2, 6, false},
-    {1, "24471", "61840237-02", "61840237", "61840237", "AUTOP", 988.50, 3, 6, false},
-    {2, "31082", "HFH0731946", "HFH-0731946", "", "HOME", 742.00, 7, 12, false},
-    {3, "17555", "Q21 6604518", "Q21 6604518", "Q216604518", "AUTOP", 2210.00, 1, 12, false},
-    {3, "17555", "Q21 6604519", "Q21 6604519", "Q216604519", "PUMBR", 385.00, 1, 12, false},
-    {4, "14338", "3381540-01", "3381540-01", "3381540", "DFIRE", 615.00, 9, 12, false},
-    {5, "40210", "2207184450", "220-718-4450", "", "AUTOP", 1327.25, 5, 12, false},
-    {6, "19902", "50937218101", "509-372-181", "509372181", "HOME", 1058.00, 6, 12, false},
-    {7, "28835", "BT-318206-01", "BT-318206", "BT318206", "BOAT", 412.00, 8, 12, false},
-    {8, "28835", "BP-552901-04", "BP-552901", "BP552901", "BOP", 3870.00, 2, 12, false},
-    {8, "40210", "4410962237", "441-096-2237", "4410962237", "AUTOB", 5216.00, 10, 12, false},
-    {9, "14338", "3390217-03", "3390217-03", "3390217", "BOP", 2944.00, 5, 12, false},
-    {9, "24471", "71530994-01", "71530994", "", "AUTOB", 1875.00, 3, 6, false},
-    {10, "31082", "HFH0918234", "HFH-0918234", "0918234", "SFRNC", 4120.00, 11, 12, false},
-    {10, "19902", "61205544102", "612-055-441", "612055441", "WORK", 6388.00, 7, 12, false},
-    {11, "40210", "4471530882", "447-153-0882", "4471530882", "CPKGE", 8450.00, 4, 12, false},
-    {11, "28835", "GL-604417-02", "GL-604417", "", "CGL", 2290.00, 6, 12, false},
-    {4, "14320", "PA 7730988", "PA 7730988", "PA7730988", "AUTOP", 1210.00, 10, 12, true},
+    {0, "14320", "HO 5512038", "HO 5512038", "HO5512038", "HOME", 1184.00, 4, 12, false, false},
+    {0, "14320", "PA 7730415", "PA 7730415", "PA7730415", "AUTOP", 1642.00, 2, 6, false, false},
+    {1, "24471", "61840237-02", "61840237", "61840237", "AUTOP", 988.50, 3, 6, false, false},
+    {2, "31082", "HFH0731946", "HFH-0731946", "", "HOME", 742.00, 7, 12, false, false},
+    {3, "17555", "Q21 6604518", "Q21 6604518", "Q216604518", "AUTOP", 2210.00, 1, 12, false, false},
+    {3, "17555", "Q21 6604519", "Q21 6604519", "Q216604519", "PUMBR", 385.00, 1, 12, false, false},
+    {4, "14338", "3381540-01", "3381540-01", "3381540", "DFIRE", 615.00, 9, 12, false, false},
+    {5, "40210", "2207184450", "220-718-4450", "", "AUTOP", 1327.25, 5, 12, false, false},
+    {6, "19902", "50937218101", "509-372-181", "509372181", "HOME", 1058.00, 6, 12, false, false},
+    {7, "28835", "BT-318206-01", "BT-318206", "BT318206", "BOAT", 412.00, 8, 12, false, false},
+    {8, "28835", "BP-552901-04", "BP-552901", "BP552901", "BOP", 3870.00, 2, 12, false, false},
+    {8, "40210", "4410962237", "441-096-2237", "4410962237", "AUTOB", 5216.00, 10, 12, false, false},
+    {9, "14338", "3390217-03", "3390217-03", "3390217", "BOP", 2944.00, 5, 12, false, false},
+    {9, "24471", "71530994-01", "71530994", "", "AUTOB", 1875.00, 3, 6, false, false},
+    {10, "31082", "HFH0918234", "HFH-0918234", "0918234", "SFRNC", 4120.00, 11, 12, false, false},
+    {10, "19902", "61205544102", "612-055-441", "612055441", "WORK", 6388.00, 7, 12, false, false},
+    {11, "40210", "4471530882", "447-153-0882", "4471530882", "CPKGE", 8450.00, 4, 12, false, false},
+    {11, "28835", "GL-604417-02", "GL-604417", "", "CGL", 2290.00, 6, 12, false, false},
+    {4, "14320", "PA 7730988", "PA 7730988", "PA7730988", "AUTOP", 1210.00, 10, 12, true, false},
+    {6, "14320", "PA 7731206", "PA-7731206", "", "AUTOP", 1096.00, 2, 6, false, true},
 };
 
 QString lookup(const auto &pairs, const QString &key)
@@ -200,6 +203,7 @@ QList<DemoPolicy> DemoAgency::policies()
         d.al3id = QString::fromLatin1(p.al3id);
         d.premium = p.premium;
         d.active = !p.terminated;
+        d.handTyped = p.handTyped;
         list << d;
     }
     return list;

@@ -21,6 +21,10 @@ struct DemoPolicy {
     QString al3id;    // cpolicy.al3id: masked with the base mask; empty when not linked to AL3 data
     double premium = 0;
     bool active = true;
+    // policyno as somebody at the agency typed it, in neither of the forms the
+    // carrier's masks give: the automatic assignment cannot find the policy,
+    // so its downloads wait in Step 2 until a person links them to it.
+    bool handTyped = false;
 };
 
 // A small, believable agency for demonstrations and manual testing: users,

@@ -163,7 +163,8 @@ AddClientDialog::AddClientDialog(LiveTable &client, Connection &connection, Prom
     layout->addLayout(inner, 1);
     setFixedSize(661, 533);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
 
     // Agents: the trimmed, non-blank agent codes. Users: their names, keyed by id.
     Query query(connection_);
@@ -316,6 +317,13 @@ void AddClientDialog::updateInformation(int id)
                  : formClientKeyfield(trimmed(edit(QStringLiteral("lastname"))), trimmed(edit(QStringLiteral("sufix"))),
                                       trimmed(edit(QStringLiteral("firstname"))), edit(QStringLiteral("mi"))->text());
     client_.setValue(QStringLiteral("keyfield"), keyfield.left(columnWidth(client_, QStringLiteral("keyfield"))));
+}
+
+// The focus leaves the dialog's boxes while the base class takes them down,
+// after this class's own members are gone: stop watching it first.
+AddClientDialog::~AddClientDialog()
+{
+    disconnect(focusWatch_);
 }
 
 void AddClientDialog::focusMoved(QWidget *now)

@@ -22,6 +22,7 @@ class AddClientDialog : public QDialog {
     Q_OBJECT
 public:
     AddClientDialog(LiveTable &client, Connection &connection, Prompt &prompt, QWidget *parent = nullptr);
+    ~AddClientDialog() override;
 
     // The boxes, by column name (free boxes by their column too), for tests.
     QLineEdit *edit(const QString &column) const { return edits_.value(column); }
@@ -51,6 +52,7 @@ private:
     QDateEdit *since_ = nullptr;
     QList<QGroupBox *> groups_;
     int counterWait_ = 10000;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace al3

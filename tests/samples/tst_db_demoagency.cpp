@@ -93,12 +93,24 @@ void TestDemoAgency::policiesFollowTheCarrierMasks()
     const QList<DemoPolicy> policies = DemoAgency::policies();
     QCOMPARE(counts_.policies, int(policies.size()));
     int linked = 0;
+    int handTyped = 0;
     for (const DemoPolicy &p : policies) {
         Query carrier(c);
         carrier.open(QStringLiteral("select * from naiccodes where naic_code = %1").arg(quoteSql(p.naic)));
         QVERIFY2(!carrier.eof(), qPrintable(p.naic));
         const int removeLast = carrier.integer("remove_last");
-        QCOMPARE(applyPolicyMask(p.policyNumber, carrier.text("policy_mask"), removeLast), p.policyno);
+        const QString masked = applyPolicyMask(p.policyNumber, carrier.text("policy_mask"), removeLast);
+        if (p.handTyped) {
+            // Neither form the downloads bring is part of it: only a person can link it.
+            ++handTyped;
+            QVERIFY(p.al3id.isEmpty());
+            QVERIFY2(!p.policyno.contains(masked), qPrintable(p.policyno));
+            QVERIFY2(
+                !p.policyno.contains(applyPolicyMask(p.policyNumber, carrier.text("base_policy_mask"), removeLast)),
+                qPrintable(p.policyno));
+        } else {
+            QCOMPARE(masked, p.policyno);
+        }
         if (!p.al3id.isEmpty()) {
             ++linked;
             QCOMPARE(applyPolicyMask(p.policyNumber, carrier.text("base_policy_mask"), removeLast), p.al3id);
@@ -115,6 +127,7 @@ void TestDemoAgency::policiesFollowTheCarrierMasks()
         QVERIFY(policy.date("periodend") > policy.date("periodstart"));
     }
     QVERIFY(linked > 0 && linked < policies.size());
+    QCOMPARE(handTyped, 1);
 }
 
 void TestDemoAgency::rowsHangTogether()
