@@ -59,8 +59,11 @@ void fill(al3::Connection &c, int rows)
                              "%1, %1, %1 from %2")
                   .replace(QStringLiteral("%%"), QStringLiteral("%"))
                   .arg(date, series));
-    if (pg)
+    if (pg) {
+        // What autovacuum does soon after a bulk load, done at once.
         c.execute(QStringLiteral("analyze al3data\\al3transactions"));
+        c.execute(QStringLiteral("analyze al3data\\al3transactions_policy_suffixes"));
+    }
     else
         c.execute(QStringLiteral("pragma al3data.cache_size = %1").arg(cacheSize));
 }
