@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "store/ClientMatchIndex.h"
 #include "store/SqlLiterals.h"
 
 namespace al3 {
@@ -486,6 +487,8 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
                               "insert into cpolicy_policyno_fts(rowid, policyno) values (new.id, new.policyno); end")
                    .arg(ifMissing);
     }
+    // Clients found again by name, address and phone.
+    out << ClientMatchIndex::createStatements(engine, beside);
     // The counter row and the host's one-row table: written only when empty.
     out << QStringLiteral("insert into al3data.al3settings (session_id, transaction_id, group_id, ivans_path, "
                           "auto_download, use_carrier_rights, use_directory_rights) select 0, 0, 0, '', false, "
@@ -510,6 +513,7 @@ QStringList ownStructureNames(Engine engine)
     }
     names << (engine == Engine::Postgres ? QStringLiteral("al3data.policyno_suffixes")
                                          : QStringLiteral("cpolicy_policyno_fts"));
+    names << ClientMatchIndex::structureName(engine);
     if (engine == Engine::Sqlite)
         names << QStringLiteral("al3data.") + QLatin1String(LockTableName);
     return names;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "format/NameWords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace al3 {
+
+// What a client or an insured is recognised by.
+struct MatchSubject {
+    NameWords name;
+    QString houseNumber; // the number the street address starts with ("1418", "W5521"), or empty
+    QString postalCode;  // five digits of a US code, a Canadian code without its blank, or empty
+    QStringList phones;  // the last seven digits of each phone number given
+
+    // address1 as written; postal code and phones in any punctuation.
+    static MatchSubject of(const QString &name, const QString &address1, const QString &postalCode,
+                           const QStringList &phones);
+    bool sameAddress(const MatchSubject &other) const;
+    bool samePhone(const MatchSubject &other) const;
+};
+
+// The keys under which clients are found again: 64-bit numbers, each made from
+// a text such as a pair of name words, a postal code with a street number or a
+// phone number. A client is stored under its keys; an insured's keys find the
+// clients that share one. Name keys are pairs of words in either order, also
+// with one letter left out of a word (so one typo on either side still meets),
+// and a word with the initial of its partner (so "J Smith" finds "Smith, John").
+// Keys are never negative; the remainder by 4 tells their kind.
+namespace MatchKeys {
+
+enum Kind { Name = 0, Address = 1, Phone = 2 };
+
+QList<qint64> forClient(const MatchSubject &client);
+QList<qint64> forInsured(const MatchSubject &insured);
+Kind kindOf(qint64 key);
+
+} // namespace MatchKeys
+
+} // namespace al3
