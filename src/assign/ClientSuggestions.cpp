@@ -3,8 +3,6 @@
 #include "assign/BoundQuery.h"
 #include "assign/ClientFromTransaction.h"
 #include "store/Connection.h"
-#include "store/Schema.h"
-#include "store/SqlLiterals.h"
 
 #include <QSet>
 
@@ -16,7 +14,8 @@ namespace al3 {
 namespace {
 
 // Candidates judged per insured, besides those found by policy number.
-constexpr int CandidatesPerInsured = 12;
+constexpr int CandidatesPerInsured = 10;
+constexpr int NameOnlyCandidates = 4;
 // Clients whose keys are brought up to date before a look-up; the rest of a
 // long queue (after the host system added many clients) follows with the next ones.
 constexpr int RefreshPerLookup = 2000;
@@ -26,6 +25,24 @@ constexpr int TransactionsPerPart = 200;
 constexpr int MinimumScore = 40;
 // How far the runner-up must be behind a confident suggestion.
 constexpr int ConfidentLead = 10;
+
+// Of candidates heaviest first, those sharing an address, phone or policy
+// and the first few that share only name words: a common name's namesakes
+// cannot all be judged, and those beyond the first few could not be ranked
+// apart by name alone anyway.
+QList<ClientMatchIndex::Candidate> fewestWorthJudging(const QList<ClientMatchIndex::Candidate> &candidates)
+{
+    QList<ClientMatchIndex::Candidate> kept;
+    int nameOnly = 0;
+    for (const auto &c : candidates) {
+        if (c.weight < 100 && ++nameOnly > NameOnlyCandidates)
+            continue;
+        kept << c;
+        if (kept.size() == CandidatesPerInsured)
+            break;
+    }
+    return kept;
+}
 
 QString marks(qsizetype count)
 {
@@ -44,26 +61,11 @@ QVariantList variants(const QList<int> &ids)
 
 ClientSuggestions::ClientSuggestions(Connection &connection) : connection_(connection), index_(connection) {}
 
-QString ClientSuggestions::policyCore(const QString &policyNumber)
-{
-    QString best, run;
-    for (const QChar c : policyNumber + u' ') {
-        if (c.isDigit() && c.unicode() < 128) {
-            run += c;
-            continue;
-        }
-        if (run.size() > best.size())
-            best = run;
-        run.clear();
-    }
-    return best.size() >= 6 ? best : QString();
-}
-
 ClientSuggestion ClientSuggestions::judge(const Evidence &e)
 {
     ClientSuggestion s;
     const double score =
-        60 * e.nameAlike + (e.sameAddress ? 25 : 0) + (e.samePhone ? 20 : 0) + (e.policyNumber.isEmpty() ? 0 : 30);
+        60 * e.nameAlike + (e.sameAddress ? 25 : 0) + (e.samePhone ? 20 : 0) + (e.policyNumber.isEmpty() ? 0 : 40);
     s.score = std::min(100, int(std::lround(score)));
     const int backing = int(e.sameAddress) + int(e.samePhone) + int(!e.policyNumber.isEmpty());
     s.confident = (e.nameAlike >= 0.85 && backing >= 1) || (e.nameAlike >= 0.5 && backing >= 2);
@@ -132,27 +134,33 @@ QHash<int, ClientSuggestions::Insured> ClientSuggestions::readInsureds(const QLi
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         const InsuredAddress a = InsuredAddress::fromRecord(addressLines.value(it.key()));
         Insured insured;
-        insured.subject = MatchSubject::of(it.value(), a.address1, a.postalCode, {a.phone1, a.phone2});
-        insured.policyCore = policyCore(policies.value(it.key()));
+        insured.subject =
+            MatchSubject::of(it.value(), a.address1, a.postalCode, {a.phone1, a.phone2}, {policies.value(it.key())});
         insureds.insert(it.key(), insured);
     }
     return insureds;
 }
 
-QHash<int, QString> ClientSuggestions::policiesContaining(const QString &core)
+QList<ClientMatchIndex::Candidate> ClientSuggestions::candidatesFor(const MatchSubject &insured)
 {
-    QHash<int, QString> found;
-    const QString candidates = policynoContainsCandidates(connection_.engine(), core);
-    if (candidates.isEmpty())
-        return found;
-    QSqlQuery q = runBound(connection_, QStringLiteral("select groupid, policyno from cpolicy where id in (") +
-                                            candidates + QStringLiteral(") and Trim(policyno) like ") +
-                                            quoteSql(QLatin1Char('%') + core + QLatin1Char('%')) +
-                                            QStringLiteral(" order by id limit 5"));
-    while (q.next())
-        if (!found.contains(q.value(0).toInt()))
-            found.insert(q.value(0).toInt(), q.value(1).toString().trimmed());
-    return found;
+    QList<ClientMatchIndex::Candidate> found = index_.candidates(MatchKeys::forInsured(insured), CandidatesPerInsured);
+    const bool nameMet = std::any_of(found.cbegin(), found.cend(),
+                                     [](const ClientMatchIndex::Candidate &c) { return c.weight % 100 > 0; });
+    if (nameMet)
+        return fewestWorthJudging(found);
+    // No client has the name as written: a typo on either side, then.
+    QHash<int, int> weights;
+    for (const auto &c : found)
+        weights[c.clientId] += c.weight;
+    for (const auto &c : index_.candidates(MatchKeys::typoKeysForInsured(insured), CandidatesPerInsured))
+        weights[c.clientId] += c.weight;
+    found.clear();
+    for (auto it = weights.cbegin(); it != weights.cend(); ++it)
+        found << ClientMatchIndex::Candidate{it.key(), it.value()};
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.weight != b.weight ? a.weight > b.weight : a.clientId < b.clientId;
+    });
+    return fewestWorthJudging(found);
 }
 
 QHash<int, QList<ClientSuggestion>> ClientSuggestions::forTransactions(const QList<int> &transactionIds)
@@ -165,21 +173,13 @@ QHash<int, QList<ClientSuggestion>> ClientSuggestions::forTransactions(const QLi
     for (qsizetype from = 0; from < transactionIds.size(); from += TransactionsPerPart) {
         const QHash<int, Insured> insureds = readInsureds(transactionIds.mid(from, TransactionsPerPart));
         QHash<int, QList<int>> candidatesOf;
-        QHash<int, QHash<int, QString>> policyHits;
         QSet<int> clientIds;
         for (auto it = insureds.cbegin(); it != insureds.cend(); ++it) {
             QList<int> &mine = candidatesOf[it.key()];
-            for (const auto &c : index_.candidates(MatchKeys::forInsured(it->subject), CandidatesPerInsured))
+            for (const auto &c : candidatesFor(it->subject)) {
                 mine << c.clientId;
-            if (!it->policyCore.isEmpty()) {
-                const QHash<int, QString> hits = policiesContaining(it->policyCore);
-                policyHits.insert(it.key(), hits);
-                for (auto hit = hits.cbegin(); hit != hits.cend(); ++hit)
-                    if (!mine.contains(hit.key()))
-                        mine << hit.key();
+                clientIds.insert(c.clientId);
             }
-            for (const int id : mine)
-                clientIds.insert(id);
         }
         if (clientIds.isEmpty())
             continue;
@@ -205,6 +205,17 @@ QHash<int, QList<ClientSuggestion>> ClientSuggestions::forTransactions(const QLi
                                                                        q.value(3).toString(), phones)});
         }
 
+        // Their policy numbers, for the policy that shares its core with the transaction's.
+        QHash<int, QStringList> policies;
+        {
+            QSqlQuery p = runBound(connection_,
+                                   QStringLiteral("select groupid, policyno from cpolicy where groupid in (") +
+                                       marks(ids.size()) + QStringLiteral(") order by id"),
+                                   ids);
+            while (p.next())
+                policies[p.value(0).toInt()] << p.value(1).toString().trimmed();
+        }
+
         for (auto it = candidatesOf.cbegin(); it != candidatesOf.cend(); ++it) {
             const MatchSubject &insured = insureds.value(it.key()).subject;
             QList<ClientSuggestion> list;
@@ -216,7 +227,9 @@ QHash<int, QList<ClientSuggestion>> ClientSuggestions::forTransactions(const QLi
                 e.nameAlike = insured.name.similarity(client->subject.name);
                 e.sameAddress = insured.sameAddress(client->subject);
                 e.samePhone = insured.samePhone(client->subject);
-                e.policyNumber = policyHits.value(it.key()).value(id);
+                for (const QString &number : policies.value(id))
+                    if (e.policyNumber.isEmpty() && insured.policies.contains(MatchSubject::policyCore(number)))
+                        e.policyNumber = number;
                 ClientSuggestion s = judge(e);
                 s.clientId = id;
                 s.name = client->keyfield;

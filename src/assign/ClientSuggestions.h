@@ -14,10 +14,10 @@ class Connection;
 
 // Suggests existing clients for waiting transactions, so that staff find the
 // right client instead of making a second one. Candidates come from the client
-// index (ClientMatchIndex) and the policy number index, never from reading the
-// client list; each is then judged on the insured's name against its keyfield,
-// the street number and postal code, the phones, and its policies whose number
-// contains the transaction's.
+// index (ClientMatchIndex), never from reading the client list; each is then
+// judged on the insured's name against its keyfield, the street number and
+// postal code, the phones, and its policies whose number has the same core as
+// the transaction's (MatchSubject::policyCore).
 class ClientSuggestions {
 public:
     static constexpr int MaxSuggestions = 3;
@@ -35,7 +35,7 @@ public:
         double nameAlike = 0; // NameWords::similarity
         bool sameAddress = false;
         bool samePhone = false;
-        QString policyNumber; // the client's policy that contains the transaction's number, or empty
+        QString policyNumber; // the client's policy whose number contains the transaction's core, or empty
     };
     // The suggestion's score and reason from the evidence, and whether the
     // evidence alone would be enough for confidence (a name much alike with
@@ -45,18 +45,14 @@ public:
     // confident, and only when the runner-up is well behind it.
     static QList<ClientSuggestion> rank(QList<ClientSuggestion> suggestions);
 
-    // The part of a policy number that another one is searched by: its
-    // longest run of digits when that has six or more, otherwise empty.
-    static QString policyCore(const QString &policyNumber);
-
 private:
     struct Insured {
         MatchSubject subject;
-        QString policyCore;
     };
     QHash<int, Insured> readInsureds(const QList<int> &transactionIds);
-    // client id -> the client's policy containing the number
-    QHash<int, QString> policiesContaining(const QString &core);
+    // The heaviest candidates of the client index; the typo keys only when
+    // the name as written met nobody.
+    QList<ClientMatchIndex::Candidate> candidatesFor(const MatchSubject &insured);
 
     Connection &connection_;
     ClientMatchIndex index_;

@@ -49,17 +49,33 @@ QString pairText(const QString &a, const QString &b)
     return a < b ? QStringLiteral("N|") + a + u'|' + b : QStringLiteral("N|") + b + u'|' + a;
 }
 
-void addPairKeys(QSet<qint64> &keys, const QString &a, const QString &b)
+enum class Forms { Exact, OneLetterLess, Both };
+
+QStringList formsOf(const QString &word, Forms forms)
 {
-    for (const QString &form : withOneLetterLess(a))
+    if (forms == Forms::Exact)
+        return {word};
+    QStringList all = withOneLetterLess(word);
+    if (forms == Forms::OneLetterLess)
+        all.removeFirst();
+    return all;
+}
+
+void addPairKeys(QSet<qint64> &keys, const QString &a, const QString &b, Forms forms)
+{
+    if (forms != Forms::OneLetterLess)
+        keys.insert(makeKey(MatchKeys::Name, pairText(a, b)));
+    if (forms == Forms::Exact)
+        return;
+    for (const QString &form : formsOf(a, Forms::OneLetterLess))
         keys.insert(makeKey(MatchKeys::Name, pairText(form, b)));
-    for (const QString &form : withOneLetterLess(b))
+    for (const QString &form : formsOf(b, Forms::OneLetterLess))
         keys.insert(makeKey(MatchKeys::Name, pairText(a, form)));
 }
 
-void addSingleKeys(QSet<qint64> &keys, const QString &word)
+void addSingleKeys(QSet<qint64> &keys, const QString &word, Forms forms)
 {
-    for (const QString &form : withOneLetterLess(word))
+    for (const QString &form : formsOf(word, forms))
         keys.insert(makeKey(MatchKeys::Name, QStringLiteral("S|") + form));
 }
 
@@ -74,12 +90,29 @@ void addCommonKeys(QSet<qint64> &keys, const MatchSubject &s)
         keys.insert(makeKey(MatchKeys::Address, s.postalCode + u'|' + s.houseNumber));
     for (const QString &phone : s.phones)
         keys.insert(makeKey(MatchKeys::Phone, phone));
+    for (const QString &policy : s.policies)
+        keys.insert(makeKey(MatchKeys::Policy, policy));
 }
 
 } // namespace
 
+QString MatchSubject::policyCore(const QString &policyNumber)
+{
+    QString best, run;
+    for (const QChar c : policyNumber + u' ') {
+        if (c >= u'0' && c <= u'9') {
+            run += c;
+            continue;
+        }
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    }
+    return best.size() >= 6 ? best : QString();
+}
+
 MatchSubject MatchSubject::of(const QString &name, const QString &address1, const QString &postalCode,
-                              const QStringList &phones)
+                              const QStringList &phones, const QStringList &policyNumbers)
 {
     MatchSubject s;
     s.name = NameWords::of(name);
@@ -104,6 +137,11 @@ MatchSubject MatchSubject::of(const QString &name, const QString &address1, cons
         const QString digits = lastSevenDigits(phone);
         if (!digits.isEmpty() && !s.phones.contains(digits))
             s.phones << digits;
+    }
+    for (const QString &number : policyNumbers) {
+        const QString core = policyCore(number);
+        if (!core.isEmpty() && !s.policies.contains(core))
+            s.policies << core;
     }
     return s;
 }
@@ -130,12 +168,12 @@ QList<qint64> forClient(const MatchSubject &client)
     const QStringList words = client.name.words().mid(0, KeyWords);
     for (int i = 0; i < words.size(); ++i)
         for (int j = i + 1; j < words.size(); ++j) {
-            addPairKeys(keys, words.at(i), words.at(j));
+            addPairKeys(keys, words.at(i), words.at(j), Forms::Both);
             keys.insert(initialKey(words.at(i), words.at(j).at(0)));
             keys.insert(initialKey(words.at(j), words.at(i).at(0)));
         }
     if (words.size() == 1) {
-        addSingleKeys(keys, words.first());
+        addSingleKeys(keys, words.first(), Forms::Both);
         for (const QChar initial : client.name.initials())
             keys.insert(initialKey(words.first(), initial));
     }
@@ -149,13 +187,25 @@ QList<qint64> forInsured(const MatchSubject &insured)
     const QStringList words = insured.name.words().mid(0, KeyWords);
     for (int i = 0; i < words.size(); ++i)
         for (int j = i + 1; j < words.size(); ++j)
-            addPairKeys(keys, words.at(i), words.at(j));
+            addPairKeys(keys, words.at(i), words.at(j), Forms::Exact);
     if (words.size() == 1) {
-        addSingleKeys(keys, words.first());
+        addSingleKeys(keys, words.first(), Forms::Exact);
         for (const QChar initial : insured.name.initials())
             keys.insert(initialKey(words.first(), initial));
     }
     addCommonKeys(keys, insured);
+    return keys.values();
+}
+
+QList<qint64> typoKeysForInsured(const MatchSubject &insured)
+{
+    QSet<qint64> keys;
+    const QStringList words = insured.name.words().mid(0, KeyWords);
+    for (int i = 0; i < words.size(); ++i)
+        for (int j = i + 1; j < words.size(); ++j)
+            addPairKeys(keys, words.at(i), words.at(j), Forms::OneLetterLess);
+    if (words.size() == 1)
+        addSingleKeys(keys, words.first(), Forms::OneLetterLess);
     return keys.values();
 }
 

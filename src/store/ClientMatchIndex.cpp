@@ -5,6 +5,8 @@
 #include "store/Connection.h"
 #include "store/PreparedStatement.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace al3 {
@@ -94,6 +96,15 @@ int ClientMatchIndex::refreshQueued(int maxClients, ProgressSink *progress)
                                            QStringLiteral(" where client_id in (") + marks(ids.size()) +
                                            QLatin1Char(')'))
             .run(ids);
+        QHash<int, QStringList> policies;
+        {
+            PreparedStatement numbers(connection_,
+                                      QStringLiteral("select groupid, policyno from cpolicy where groupid in (") +
+                                          marks(ids.size()) + QLatin1Char(')'));
+            numbers.run(ids);
+            while (numbers.next())
+                policies[numbers.value(0).toInt()] << numbers.value(1).toString();
+        }
         PreparedStatement clients(connection_, QStringLiteral("select ") + KeyColumns +
                                                    QStringLiteral(" from cinfo where id in (") + marks(ids.size()) +
                                                    QLatin1Char(')'));
@@ -107,7 +118,7 @@ int ClientMatchIndex::refreshQueued(int maxClients, ProgressSink *progress)
             for (int column = 5; column <= 9; ++column)
                 phones << clients.value(column).toString();
             const MatchSubject subject = MatchSubject::of(clients.value(2).toString(), clients.value(3).toString(),
-                                                          clients.value(4).toString(), phones);
+                                                          clients.value(4).toString(), phones, policies.value(id));
             for (const qint64 key : MatchKeys::forClient(subject))
                 rows << key << id;
         }
@@ -176,6 +187,22 @@ QStringList ClientMatchIndex::createStatements(Engine engine, bool besideExistin
                                   "not null and id = groupid and not exists (select 1 from al3data.cinfo_match_keys "
                                   "k where k.client_id = cinfo.id) on conflict do nothing");
         }
+        // A client's policy numbers are among its keys.
+        out << QStringLiteral(
+            "create or replace function al3data.cpolicy_match_enqueue() returns trigger language plpgsql as $$ begin "
+            "if tg_op <> 'INSERT' then if old.groupid is not null then insert into al3data.cinfo_match_queue("
+            "client_id) values (old.groupid) on conflict do nothing; end if; end if; "
+            "if tg_op <> 'DELETE' then if new.groupid is not null then insert into al3data.cinfo_match_queue("
+            "client_id) values (new.groupid) on conflict do nothing; end if; end if; "
+            "return null; end $$");
+        if (besideExisting) {
+            out << QStringLiteral("drop trigger if exists cpolicy_match_enqueue on cpolicy");
+            out << QStringLiteral("drop trigger if exists cpolicy_match_change on cpolicy");
+        }
+        out << QStringLiteral("create trigger cpolicy_match_enqueue after insert or delete on cpolicy for each row "
+                              "execute function al3data.cpolicy_match_enqueue()");
+        out << QStringLiteral("create trigger cpolicy_match_change after update of groupid, policyno on cpolicy for "
+                              "each row execute function al3data.cpolicy_match_enqueue()");
         out << QStringLiteral("create trigger cinfo_match_enqueue after insert or delete on cinfo for each row "
                               "execute function al3data.cinfo_match_enqueue()");
         out << QStringLiteral("create trigger cinfo_match_change after update of %1 on cinfo for each row execute "
@@ -199,6 +226,17 @@ QStringList ClientMatchIndex::createStatements(Engine engine, bool besideExistin
                           "insert or ignore into cinfo_match_queue(client_id) select new.id where new.id is not null; "
                           "end")
                .arg(ifMissing, columns);
+    out << QStringLiteral("create trigger %1cpolicy_match_insert after insert on cpolicy when new.groupid is not null "
+                          "begin insert or ignore into cinfo_match_queue(client_id) values (new.groupid); end")
+               .arg(ifMissing);
+    out << QStringLiteral("create trigger %1cpolicy_match_delete after delete on cpolicy when old.groupid is not null "
+                          "begin insert or ignore into cinfo_match_queue(client_id) values (old.groupid); end")
+               .arg(ifMissing);
+    out << QStringLiteral("create trigger %1cpolicy_match_update after update of groupid, policyno on cpolicy begin "
+                          "insert or ignore into cinfo_match_queue(client_id) select old.groupid where old.groupid is "
+                          "not null; insert or ignore into cinfo_match_queue(client_id) select new.groupid where "
+                          "new.groupid is not null; end")
+               .arg(ifMissing);
     if (besideExisting)
         out << QStringLiteral("insert or ignore into cinfo_match_queue(client_id) select id from cinfo where id is not "
                               "null and id = groupid and not exists (select 1 from cinfo_match_keys k where "

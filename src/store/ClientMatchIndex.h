@@ -12,9 +12,9 @@ class Connection;
 class ProgressSink;
 
 // The index that finds clients resembling an insured: every client row proper
-// (id = groupid) stored under the keys of its name, address and phones
-// (MatchKeys), looked up by key. Triggers on cinfo queue each client that is
-// added, changed or removed, whoever writes it; the program brings the keys of
+// (id = groupid) stored under the keys of its name, address, phones and
+// policy numbers (MatchKeys), looked up by key. Triggers on cinfo and cpolicy
+// queue each client that is added, changed or removed, whoever writes it; the program brings the keys of
 // the queued clients up to date (refreshQueued) before it looks anything up.
 // Both engines keep it in two plain tables beside cinfo, so it needs no
 // extension and gives the same answers everywhere.
@@ -34,7 +34,7 @@ public:
 
     struct Candidate {
         int clientId = 0;
-        int weight = 0; // name keys shared, plus 100 for each address or phone key
+        int weight = 0; // name keys shared, plus 100 for each address, phone or policy key
     };
     // The clients that share most with these keys, at most `limit`, heaviest first.
     QList<Candidate> candidates(const QList<qint64> &keys, int limit);

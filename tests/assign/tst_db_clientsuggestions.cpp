@@ -164,6 +164,15 @@ private slots:
                                           "where id=20"));
         QCOMPARE(ids(suggestions.forTransaction(10)), QString());
 
+        // A policy given to a client makes the client's number a key.
+        addInsured(agency.c(), 12, QStringLiteral("Someone Else"), QStringLiteral("5 NEW RD"), QStringLiteral("10001"),
+                   QString(), QStringLiteral("PA7730415"));
+        QCOMPARE(ids(suggestions.forTransaction(12)), QString());
+        addPolicy(*other, 2, QStringLiteral("PA 7730415"));
+        QCOMPARE(ids(suggestions.forTransaction(12)), QStringLiteral("2"));
+        QCOMPARE(suggestions.forTransaction(12).value(0).reason,
+                 QStringLiteral("has policy PA 7730415, which contains this number; name 0% alike"));
+
         agency.c().execute(QStringLiteral("delete from cinfo where id=1"));
         QCOMPARE(ids(suggestions.forTransaction(11)), QStringLiteral("2"));
         ClientMatchIndex index(agency.c());
@@ -200,8 +209,8 @@ private slots:
         QCOMPARE(best.score, 100);
         QCOMPARE(best.reason, QStringLiteral("has policy HO 1234567, which contains this number; same postal code and "
                                              "street number; phone matches; same name"));
-        QCOMPARE(ClientSuggestions::policyCore(QStringLiteral("HO-551-2038 / 12")), QString());
-        QCOMPARE(ClientSuggestions::policyCore(QStringLiteral("HFH0731946")), QStringLiteral("0731946"));
+        QCOMPARE(MatchSubject::policyCore(QStringLiteral("HO-551-2038 / 12")), QString());
+        QCOMPARE(MatchSubject::policyCore(QStringLiteral("HFH0731946")), QStringLiteral("0731946"));
     }
 };
 

@@ -106,7 +106,8 @@ private slots:
         QFETCH(QString, client);
         QFETCH(QString, insured);
         const auto stored = MatchKeys::forClient(MatchSubject::of(client, QString(), QString(), {}));
-        const auto sought = MatchKeys::forInsured(MatchSubject::of(insured, QString(), QString(), {}));
+        const MatchSubject subject = MatchSubject::of(insured, QString(), QString(), {});
+        const auto sought = MatchKeys::forInsured(subject) + MatchKeys::typoKeysForInsured(subject);
         const QSet<qint64> common =
             QSet<qint64>(stored.begin(), stored.end()) & QSet<qint64>(sought.begin(), sought.end());
         QTEST(!common.isEmpty(), "meet");
