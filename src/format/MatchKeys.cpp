@@ -98,17 +98,11 @@ void addCommonKeys(QSet<qint64> &keys, const MatchSubject &s)
 
 QString MatchSubject::policyCore(const QString &policyNumber)
 {
-    QString best, run;
-    for (const QChar c : policyNumber + u' ') {
-        if (c >= u'0' && c <= u'9') {
-            run += c;
-            continue;
-        }
-        if (run.size() > best.size())
-            best = run;
-        run.clear();
-    }
-    return best.size() >= 6 ? best : QString();
+    QString digits;
+    for (const QChar c : policyNumber)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits.size() >= 6 ? digits : QString();
 }
 
 MatchSubject MatchSubject::of(const QString &name, const QString &address1, const QString &postalCode,

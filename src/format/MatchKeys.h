@@ -23,9 +23,9 @@ struct MatchSubject {
     bool samePhone(const MatchSubject &other) const;
 
     // The part of a policy number that tells it apart whatever letters, blanks
-    // and dashes a carrier or the agency adds: its longest run of digits when
-    // that has six or more ("HO 5512038" and "HFH-5512038" give 5512038),
-    // otherwise empty.
+    // and dashes a carrier or the agency's display mask adds: its digits when
+    // there are six or more ("HO 5512038" gives 5512038, "220-718-4450" and
+    // "2207184450" both 2207184450), otherwise empty.
     static QString policyCore(const QString &policyNumber);
 };
 

@@ -278,9 +278,10 @@ QString text(const QByteArray &value)
     return quoteSql(QString::fromLatin1(value));
 }
 
-QString properText(const QByteArray &value)
+// Proper-cased and cut to the column's width, as the program writes clients.
+QString properText(const QByteArray &value, int width)
 {
-    return quoteSql(properCaseName(QString::fromLatin1(value)));
+    return quoteSql(properCaseName(QString::fromLatin1(value)).left(width));
 }
 
 } // namespace
@@ -305,11 +306,11 @@ QList<LookalikeAgency::Case> LookalikeAgency::fill(Connection &c, int clients, i
         policyDigits << digits;
         clientRows << QStringLiteral("(%1, %1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12, %13, %14)")
                           .arg(id)
-                          .arg(quoteSql(clientKeyfield(insured.name)),
+                          .arg(quoteSql(clientKeyfield(insured.name).left(50)),
                                s.commercial ? QStringLiteral("true") : QStringLiteral("false"),
-                               properText(insured.name.business), properText(insured.name.last),
-                               properText(insured.name.first), properText(s.address1), properText(s.address2),
-                               properText(s.city))
+                               properText(insured.name.business, 50), properText(insured.name.last, 20),
+                               properText(insured.name.first, 20), properText(s.address1, 35),
+                               properText(s.address2, 35), properText(s.city, 30))
                           .arg(text(s.state), text(s.zip), s.commercial ? QStringLiteral("''") : text(s.phone1),
                                s.commercial ? text(s.phone1) : QStringLiteral("''"), text(s.phone2));
         const QByteArray prefix = s.commercial ? "BP " : "HO ";

@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(best.score, 100);
         QCOMPARE(best.reason, QStringLiteral("has policy HO 1234567, which contains this number; same postal code and "
                                              "street number; phone matches; same name"));
-        QCOMPARE(MatchSubject::policyCore(QStringLiteral("HO-551-2038 / 12")), QString());
+        QCOMPARE(MatchSubject::policyCore(QStringLiteral("AB-12-34")), QString());
+        QCOMPARE(MatchSubject::policyCore(QStringLiteral("220-718-4450")), QStringLiteral("2207184450"));
         QCOMPARE(MatchSubject::policyCore(QStringLiteral("HFH0731946")), QStringLiteral("0731946"));
     }
 };
