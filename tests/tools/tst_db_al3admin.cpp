@@ -298,16 +298,17 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
     c->execute(QStringLiteral("insert into cpolicy (groupid, policyno) values (5, 'NEW-512038')"));
     QCOMPARE(count(*c, QStringLiteral("select count(*) from (%1) x").arg(candidates)), 2);
 
-    // The clients already there are found by the client index, and new ones are queued for it.
+    // The clients already there are found by the client index, and new ones
+    // are queued for it, as is a client given a policy (client 5 above).
     ClientMatchIndex index(*c);
-    QCOMPARE(index.queuedCount(), 0);
+    QCOMPARE(index.queuedCount(), 1);
     QCOMPARE(
         index.candidates(MatchKeys::forInsured(MatchSubject::of(QStringLiteral("Margaret Holloway"), {}, {}, {})), 5)
             .value(0)
             .clientId,
         3);
     c->execute(QStringLiteral("insert into cinfo (id, groupid, keyfield) values (4, 4, 'Okafor, Daniel')"));
-    QCOMPARE(index.queuedCount(), 1);
+    QCOMPARE(index.queuedCount(), 2);
 
     const Run imported = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
