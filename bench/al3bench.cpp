@@ -5,6 +5,7 @@
 #include "ReportBench.h"
 #include "StartupBench.h"
 #include "StepTwoBench.h"
+#include "SuggestBench.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("dupes"), {runDupesBench, "[--data <URI>] [--small N] [--large M]"}},
         {QStringLiteral("restore"), {runRestoreBench, "[--data <URI>] [--small N] [--large M]"}},
         {QStringLiteral("initial-import"), {runInitialImportBench, "[--data <URI>] [--small N] [--large M]"}},
+        {QStringLiteral("suggest"), {runSuggestBench, "[--data <URI>] [--known N] [--new M] [--rounds R]"}},
     };
     return table;
 }

@@ -1,7 +1,9 @@
 #include "AdminCommands.h"
 
+#include "base/ProgressSink.h"
 #include "base/Prompt.h"
 #include "samples/DemoAgency.h"
+#include "store/ClientMatchIndex.h"
 #include "store/Connection.h"
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
@@ -18,6 +20,35 @@ namespace {
 const char *const InitDbUsage = "usage: al3admin init-db --data <folder|postgresql://host:port/db> [--demo] "
                                 "[--dictionary <folder>]\n"
                                 "       al3admin init-db --existing --data <folder|postgresql://host:port/db>\n";
+
+// Prints a line at every tenth of long work.
+class TenthsProgress : public al3::ProgressSink {
+public:
+    TenthsProgress(QTextStream &out, const char *what) : out_(out), what_(what) {}
+    void setRange(int, int maximum) override
+    {
+        maximum_ = maximum;
+        position_ = 0;
+        printed_ = 0;
+    }
+    void setPosition(int position) override
+    {
+        position_ = position;
+        const int tenth = maximum_ > 0 ? position * 10 / maximum_ : 10;
+        if (maximum_ >= 5000 && tenth > printed_) {
+            printed_ = tenth;
+            out_ << what_ << ": " << tenth * 10 << "%\n";
+            out_.flush();
+        }
+    }
+    void setLabel(const QString &) override {}
+    int position() const override { return position_; }
+
+private:
+    QTextStream &out_;
+    const char *what_;
+    int maximum_ = 0, position_ = 0, printed_ = 0;
+};
 
 } // namespace
 
@@ -83,6 +114,14 @@ int runInitDb(const QStringList &args)
             const QStringList notes = al3::createDatabase(dataPath, engine, al3::SchemaMode::BesideExisting);
             for (const QString &note : notes)
                 out << note << "\n";
+            // The agency's clients, queued when the index was made, are indexed now
+            // rather than at the first look-up.
+            const auto connection = al3::Connection::open(dataPath, engine);
+            al3::ClientMatchIndex index(*connection);
+            TenthsProgress progress(out, "Indexing the clients");
+            const int indexed = index.refreshQueued(-1, &progress);
+            if (indexed > 0)
+                out << "Indexed " << indexed << " clients for the suggestions of the assign window.\n";
             if (before == 0)
                 out << "The program's own tables were all in place in " << shownPath << "; nothing was missing.\n";
             else

@@ -2,6 +2,7 @@
 
 #include "assign/AssignmentEngine.h"
 #include "assign/BoundQuery.h"
+#include "assign/ClientSuggestions.h"
 #include "assign/PolicyTable.h"
 #include "html/HtmlBuilder.h"
 #include "html/TemplateProducer.h"
@@ -163,6 +164,7 @@ void AssignList::loadRows(Connection &connection, int firstIndex, int endIndex)
                                           "left join naiccodes n on t.naic=n.naic_code where t.transaction_id in (") +
                                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                            ids);
+    QList<int> loaded;
     while (q.next()) {
         const int index = indexOf(q.value(0).toInt());
         if (index < 0 || rows_[index].loaded)
@@ -171,7 +173,28 @@ void AssignList::loadRows(Connection &connection, int firstIndex, int endIndex)
         row.clientName = q.value(4).toString();
         fillOpenRow(row, index, q.value(1).toString(), q.value(5).toString(), q.value(2).toString(),
                     purposes_.value(q.value(3).toString().trimmed()));
+        loaded << row.transactionId;
     }
+    if (suggestClients_ && !loaded.isEmpty()) {
+        const QHash<int, QList<ClientSuggestion>> found = ClientSuggestions(connection).forTransactions(loaded);
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            rows_[indexOf(it.key())].suggestions = it.value();
+    }
+}
+
+QString AssignList::suggestionLines(const AssignObject &row, int rowIndex) const
+{
+    if (row.assigned || row.clientId != -1 || row.suggestions.isEmpty())
+        return {};
+    QString lines = QStringLiteral("<br><font color=\"#555555\">Suggested:</font>");
+    for (const ClientSuggestion &s : row.suggestions) {
+        QString link = buildLink(QStringLiteral("S"), rowIndex, row.transactionId, s.clientId, s.name);
+        if (s.confident)
+            link = QStringLiteral("<b>") + link + QStringLiteral("</b>");
+        lines += QStringLiteral("<br>&nbsp;") + link + QStringLiteral(" <font color=\"#777777\">(") +
+                 htmlEscape(s.reason) + QStringLiteral(")</font>");
+    }
+    return lines;
 }
 
 AssignObject *AssignList::rowFor(int rowIndex, int transactionId)
@@ -247,8 +270,8 @@ const QString &AssignList::refreshHTML(int firstRow, int rowsPerPage)
         QString policies;
         for (const QString &line : row.policyTable)
             policies += line + QStringLiteral("\r\n");
-        pageText_ += buildTableRow(
-            index, {row.policyCell, htmlEscape(row.clientName), row.clientCell, row.newPolicyCell, policies});
+        pageText_ += buildTableRow(index, {row.policyCell, htmlEscape(row.clientName),
+                                           row.clientCell + suggestionLines(row, index), row.newPolicyCell, policies});
     }
     return pageText_;
 }

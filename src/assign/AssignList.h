@@ -41,8 +41,12 @@ public:
     // A complete list of the given ids.
     void setCandidates(const QList<int> &transactionIds);
     // Reads the cells of the rows from firstIndex up to (not including) endIndex
-    // that have not been read yet, in one statement.
+    // that have not been read yet, in one statement, and their suggested
+    // clients when those are asked for.
     void loadRows(Connection &connection, int firstIndex, int endIndex);
+    // Rows whose client is not chosen yet offer up to three suggested clients,
+    // each a link (command S) that chooses it, with the reason beside it.
+    void setSuggestClients(bool suggest) { suggestClients_ = suggest; }
     // The row's index, -1 when the transaction is not in the list.
     int indexOf(int transactionId) const;
 
@@ -78,6 +82,7 @@ public:
 private:
     AssignObject *rowFor(int rowIndex, int transactionId);
     QString openClientCell(int rowIndex, int transactionId) const;
+    QString suggestionLines(const AssignObject &row, int rowIndex) const;
     void fillOpenRow(AssignObject &row, int index, const QString &policyNumber, const QString &company,
                      const QString &line, const QString &purpose) const;
 
@@ -96,6 +101,7 @@ private:
     int lastId_ = 0;
     bool anyRead_ = false;
     bool allRead_ = true;
+    bool suggestClients_ = false;
 };
 
 } // namespace al3

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "assign/ClientSuggestion.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +15,13 @@ struct AssignObject {
     bool assigned = false;
     bool loaded = true; // false: known by its transaction id only, cells not read yet
     int transactionId = 0;
-    int clientId = -1;       // -1 until a client is chosen
-    QString clientName;      // the insured's name (keyfield_search), plain text
-    QString policyCell;      // HTML
-    QString clientCell;      // HTML
-    QString newPolicyCell;   // HTML
-    QStringList policyTable; // HTML lines
+    int clientId = -1;                   // -1 until a client is chosen
+    QString clientName;                  // the insured's name (keyfield_search), plain text
+    QString policyCell;                  // HTML
+    QString clientCell;                  // HTML
+    QString newPolicyCell;               // HTML
+    QStringList policyTable;             // HTML lines
+    QList<ClientSuggestion> suggestions; // clients that may be the insured, best first
 };
 
 } // namespace al3

@@ -123,6 +123,9 @@ LinkCommand dispatchLink(const QString &target)
             command.action = LinkAction::AssignToClient;
             command.clientId = link->c;
         }
+    } else if (link->command == u"S" && link->c > 0) {
+        command.action = LinkAction::ChooseClient;
+        command.clientId = link->c;
     } else if (link->command == u"P" || link->command == u"NP") {
         command.action = LinkAction::AssignToPolicy;
         command.target = link->c;

@@ -40,6 +40,7 @@ enum class LinkAction {
     AssignToClient,  // C otherwise: client picker, opening on clientId (0: none yet)
     ShowPage,        // G: show the page that starts at firstRow
     AssignToPolicy,  // P or NP: write the transaction into target
+    ChooseClient,    // S: choose the suggested client clientId without the picker
 };
 
 // What a click on a target asks for, with the link's numbers by meaning.
@@ -48,7 +49,7 @@ struct LinkCommand {
     QString command;       // the link's command ("P" or "NP" matter to AssignToPolicy)
     int row = 0;           // row index in the Assign list (A, C, P, NP)
     int transactionId = 0; // A, C, P, NP
-    int clientId = 0;      // AssignToClient
+    int clientId = 0;      // AssignToClient, ChooseClient
     int target = 0;        // AssignToPolicy: the KAV policy id (P) or the client id (NP)
     int firstRow = 0;      // showPage: 1-based number of the page's first row
 

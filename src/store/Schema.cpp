@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "store/ClientMatchIndex.h"
 #include "store/SqlLiterals.h"
 
 namespace al3 {
@@ -587,6 +588,8 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
                    .arg(ifMissing);
     }
     appendTransactionPolicySearch(out, engine, beside);
+    // Clients found again by name, address and phone.
+    out << ClientMatchIndex::createStatements(engine, beside);
     // The counter row and the host's one-row table: written only when empty.
     out << QStringLiteral("insert into al3data.al3settings (session_id, transaction_id, group_id, ivans_path, "
                           "auto_download, use_carrier_rights, use_directory_rights) select 0, 0, 0, '', false, "
@@ -613,6 +616,7 @@ QStringList ownStructureNames(Engine engine)
                                          : QStringLiteral("cpolicy_policyno_fts"));
     names << (engine == Engine::Postgres ? QStringLiteral("al3data.al3transactions_policy_suffixes")
                                          : QStringLiteral("al3data.al3transactions_policy_fts"));
+    names << ClientMatchIndex::structureName(engine);
     if (engine == Engine::Sqlite)
         names << QStringLiteral("al3data.") + QLatin1String(LockTableName);
     return names;

@@ -1,5 +1,6 @@
 #include "ui/AssignWindow.h"
 
+#include "assign/ClientDirectory.h"
 #include "assign/ClientFromTransaction.h"
 #include "assign/ManualAssignment.h"
 #include "base/ErrorMessage.h"
@@ -48,6 +49,7 @@ AssignWindow::AssignWindow(Connection &connection, const QString &htmlPath, int 
     : QDialog(parent), connection_(connection), htmlPath_(htmlPath), userId_(userId), prompt_(prompt), list_(htmlPath)
 {
     setWindowTitle(tr("Assign Policy"));
+    list_.setSuggestClients(true);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     setFont(font);
@@ -208,6 +210,9 @@ void AssignWindow::followLink(const QString &target)
         case LinkAction::AssignToPolicy:
             assignToPolicy(link.target, link.transactionId, link.command, link.row);
             break;
+        case LinkAction::ChooseClient:
+            chooseClient(link.clientId, link.transactionId, link.row);
+            break;
         }
     } catch (const std::exception &e) {
         prompt_.error(errorMessage(e));
@@ -273,6 +278,21 @@ void AssignWindow::assignToClient(int clientId, int transactionId, int rowIndex)
     Query query(connection_);
     list_.updateUnassignedClientLink(rowIndex, transactionId, picker.resultKeyfield(), picker.resultClientId());
     list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, picker.resultClientId());
+    refreshHtml();
+}
+
+void AssignWindow::chooseClient(int clientId, int transactionId, int rowIndex)
+{
+    // Read afresh: the client may have been changed or removed since the page was made.
+    const std::optional<ClientEntry> client = ClientDirectory(connection_).byId(clientId);
+    if (!client) {
+        prompt_.warn(tr("This client is no longer on file."));
+        return;
+    }
+    Query query(connection_);
+    if (!list_.updateUnassignedClientLink(rowIndex, transactionId, client->keyfield, client->id))
+        return;
+    list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, client->id);
     refreshHtml();
 }
 

@@ -61,6 +61,8 @@ private:
     void addClient(int transactionId, int rowIndex);
     void assignToClient(int clientId, int transactionId, int rowIndex);
     void assignToPolicy(int target, int transactionId, const QString &command, int rowIndex);
+    // A suggested client chosen with one click, as if picked in the client picker.
+    void chooseClient(int clientId, int transactionId, int rowIndex);
     void showTransaction(int transactionId);
     int run(QDialog &dialog);
 

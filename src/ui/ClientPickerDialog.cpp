@@ -1,6 +1,7 @@
 #include "ui/ClientPickerDialog.h"
 
 #include "assign/ClientFromTransaction.h"
+#include "assign/ClientSuggestions.h"
 #include "base/ErrorMessage.h"
 #include "base/Prompt.h"
 #include "format/NameRules.h"
@@ -182,6 +183,12 @@ void ClientPickerDialog::prepare(bool showAl3Information, int clientId, int tran
 
     // Read afresh on every opening: clients made elsewhere meanwhile appear.
     std::optional<ClientEntry> start = clientId > 0 ? directory_.byId(clientId) : std::nullopt;
+    if (!start && showAl3_ && transactionId > 0) {
+        // A suggestion that leaves little doubt beats a guess from the name's first letters.
+        const QList<ClientSuggestion> suggested = ClientSuggestions(connection_).forTransaction(transactionId);
+        if (!suggested.isEmpty() && suggested.first().confident)
+            start = directory_.byId(suggested.first().clientId);
+    }
     const QString name = al3Name_.trimmed();
     if (!start && !name.isEmpty()) {
         const QString partial = name.left(name.size() - 3);

@@ -29,8 +29,9 @@ public:
     ClientPickerDialog(Connection &connection, const QString &htmlPath, Prompt &prompt, QWidget *parent = nullptr);
     ~ClientPickerDialog() override;
 
-    // Prepares the list (positioned on the client, or on the best guess from
-    // the transaction's insured name when there is no such client) and the
+    // Prepares the list (positioned on the client; when there is no such
+    // client, on the suggested client for the transaction when that is a
+    // confident one, else on the best guess from the insured's name) and the
     // insured pane, and shows the picker modally. Returns the dialog's result.
     int showModalAndJumpToClient(bool showAl3Information, int clientId, int transactionId);
     // The same preparation without showing the dialog (tests, previews).

@@ -186,6 +186,11 @@ void TestLinkCommands::dispatchesClicks_data()
     newPolicy.target = 88;
     QTest::newRow("NP writes a new policy") << "NP~2~77~88" << newPolicy;
 
+    LinkCommand choose = command(LinkAction::ChooseClient, "S", 5, 77);
+    choose.clientId = 88;
+    QTest::newRow("S chooses a suggested client") << "S~5~77~88" << choose;
+    QTest::newRow("S without a client does nothing") << "S~5~77~0" << LinkCommand{};
+
     LinkCommand page;
     page.action = LinkAction::ShowPage;
     page.command = "G";

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "format/MatchKeys.h"
+#include "store/ClientMatchIndex.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/Query.h"
@@ -247,11 +249,17 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
         c->execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) values (3, 'HO 5512038', null)"));
         c->execute(QStringLiteral("insert into cpolicy (groupid, policyno, al3id) values (4, 'AU-778899', 'X1')"));
         c->execute(QStringLiteral("update data set id = 41"));
+        c->execute(QStringLiteral("insert into cinfo (id, groupid, keyfield, address1, zip) values (3, 3, "
+                                  "'Holloway, Margaret', '1418 Birchwood Ln', '53711')"));
         if (c->engine() == Engine::Postgres) {
             c->execute(QStringLiteral("drop schema al3data cascade"));
         } else {
             c->execute(QStringLiteral("drop table main.cpolicy_policyno_fts"));
             c->execute(QStringLiteral("drop trigger cpolicy_policyno_fts_insert"));
+            for (const char *trigger : {"insert", "update", "delete"})
+                c->execute(QStringLiteral("drop trigger cinfo_match_%1").arg(QLatin1String(trigger)));
+            c->execute(QStringLiteral("drop table main.cinfo_match_keys"));
+            c->execute(QStringLiteral("drop table main.cinfo_match_queue"));
         }
     }
     if (db.engine() == Engine::Sqlite) {
@@ -274,6 +282,7 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
         al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(first.out.contains(QStringLiteral("no agency row was changed")), qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("Indexed 1 clients")), qPrintable(first.out));
     const Run second =
         al3admin({QStringLiteral("init-db"), QStringLiteral("--existing"), QStringLiteral("--data"), db.path()});
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
@@ -288,6 +297,18 @@ void TestAl3Admin::initDbExistingBesideAgencyTables()
     QCOMPARE(count(*c, QStringLiteral("select count(*) from (%1) x").arg(candidates)), 1);
     c->execute(QStringLiteral("insert into cpolicy (groupid, policyno) values (5, 'NEW-512038')"));
     QCOMPARE(count(*c, QStringLiteral("select count(*) from (%1) x").arg(candidates)), 2);
+
+    // The clients already there are found by the client index, and new ones
+    // are queued for it, as is a client given a policy (client 5 above).
+    ClientMatchIndex index(*c);
+    QCOMPARE(index.queuedCount(), 1);
+    QCOMPARE(
+        index.candidates(MatchKeys::forInsured(MatchSubject::of(QStringLiteral("Margaret Holloway"), {}, {}, {})), 5)
+            .value(0)
+            .clientId,
+        3);
+    c->execute(QStringLiteral("insert into cinfo (id, groupid, keyfield) values (4, 4, 'Okafor, Daniel')"));
+    QCOMPARE(index.queuedCount(), 2);
 
     const Run imported = al3admin({QStringLiteral("import"), QStringLiteral("--data"), db.path(), file});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));

@@ -173,6 +173,48 @@ private slots:
         QCOMPARE(window.list().at(row).clientCell, QStringLiteral("Assigned"));
     }
 
+    // A waiting row offers the clients it may belong to, with the reasons; one
+    // click on a suggestion chooses it as the picker would, and client text
+    // reaches the page escaped.
+    void suggestionChosenWithOneClick()
+    {
+        Agency agency;
+        addClient(agency.db.connection(), 2, QStringLiteral("Jones <&> Mary"), QStringLiteral("9 Low Rd"), QString(),
+                  QStringLiteral("Springfield"), QStringLiteral("IL"), QStringLiteral("62701"));
+        RecordingPrompt prompt;
+        AssignWindow window(agency.db.connection(), sourceHtmlFolder(), User, prompt);
+        Answers answers;
+        window.setDialogRunner(answers.runner());
+        window.loadCandidates();
+        const int smith = window.list().indexOf(10);
+        const int jones = window.list().indexOf(11);
+        QCOMPARE(window.list().at(smith).suggestions.value(0).clientId, 1);
+        QVERIFY(window.list().at(smith).suggestions.value(0).confident);
+        QVERIFY(window.list().at(window.list().indexOf(12)).suggestions.isEmpty());
+        const QString page = window.pageHtml();
+        QVERIFY(page.contains(link(QStringLiteral("S"), smith, 10, 1)));
+        QVERIFY(page.contains(QStringLiteral("(same postal code and street number; same name)")));
+        QVERIFY(page.contains(QStringLiteral("Jones &lt;&amp;&gt; Mary")));
+        QVERIFY(!page.contains(QStringLiteral("<&>")));
+        window.show();
+        saveShot(window, QStringLiteral("assign-suggestions"));
+
+        window.followLink(link(QStringLiteral("S"), smith, 10, 1));
+        QVERIFY2(prompt.all().isEmpty(), qPrintable(prompt.all().join(u'\n')));
+        QVERIFY(answers.done());
+        QCOMPARE(window.list().at(smith).clientId, 1);
+        QVERIFY(window.pageHtml().contains(link(QStringLiteral("C"), smith, 10, 1)));
+        QVERIFY(window.pageHtml().contains(link(QStringLiteral("P"), smith, 10, agency.policyId)));
+        QVERIFY(!window.pageHtml().contains(link(QStringLiteral("S"), smith, 10, 1)));
+        QCOMPARE(agency.written(), QStringLiteral("2/0/0"));
+
+        // A suggested client removed meanwhile is not chosen.
+        agency.db.connection().execute(QStringLiteral("delete from cinfo where id=2"));
+        window.followLink(link(QStringLiteral("S"), jones, 11, 2));
+        QCOMPARE(prompt.warnings, QStringList{QStringLiteral("This client is no longer on file.")});
+        QCOMPARE(window.list().at(jones).clientId, -1);
+    }
+
     // ASSIGN: the picker opens on the insured's client; its policy is written.
     void existingPolicyUpdated()
     {

@@ -35,6 +35,15 @@ void addClients(Connection &c)
     addGroup(c, 100, 1,
              addressRecord(QStringLiteral("12 HIGH ST"), QString(), QStringLiteral("SPRINGFIELD"), QStringLiteral("IL"),
                            QStringLiteral("62701")));
+    // A typo in the first letter: the name alone would lead elsewhere, the
+    // address backs the suggestion of Adams.
+    Txn typo;
+    typo.id = 102;
+    typo.keyfield = QStringLiteral("SDAMS, AMY");
+    addTransaction(c, typo);
+    addGroup(c, 102, 2,
+             addressRecord(QStringLiteral("1 ELM ST"), QString(), QStringLiteral("DOVER"), QStringLiteral("DE"),
+                           QStringLiteral("19901")));
     Txn shortName;
     shortName.id = 101;
     shortName.keyfield = QStringLiteral("ZZ");
@@ -64,6 +73,8 @@ private slots:
         QTest::newRow("client link: on that client") << true << 4 << 100 << 4;
         QTest::newRow("a contact is no client: the name decides") << true << 5 << 100 << 3;
         QTest::newRow("short name: its first letter") << true << 0 << 101 << 4;
+        QTest::newRow("ASSIGN link: on a confident suggestion") << true << 0 << 102 << 1;
+        QTest::newRow("client link: on that client, whatever is suggested") << true << 3 << 102 << 3;
         QTest::newRow("no name, no client: the first client") << false << 0 << 0 << 1;
     }
     void opensOnTheRightClient()
