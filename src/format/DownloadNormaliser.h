@@ -73,15 +73,15 @@ private:
     RecordSink sink_;
     std::function<void()> lineDone_;
 
-    QByteArray carry_;       // the end of the last piece when it may begin a "2TRG"
-    bool lineOpen_ = false;  // the line in hand has bytes
+    QByteArray carry_;      // the end of the last piece when it may begin a "2TRG"
+    bool lineOpen_ = false; // the line in hand has bytes
     qsizetype lineExpanded_ = 0;
-    bool inRun_ = false;     // a run marker seen, its count and byte not all yet
+    bool inRun_ = false; // a run marker seen, its count and byte not all yet
     char runArgs_[3] = {};
     int runArgCount_ = 0;
 
-    QByteArray record_;      // the record in hand, as far as it has come
-    int length_ = -1;        // its group length, once read
+    QByteArray record_;         // the record in hand, as far as it has come
+    int length_ = -1;           // its group length, once read
     bool blankStretch_ = false; // seven blanks where a record should start
     std::optional<PendingError> pending_;
 

@@ -140,7 +140,7 @@ private:
     QString groupCodeAt(int index) const
     {
         return index >= start_ && index < start_ + count_ ? AL3Record(lines_.at(index - start_)).groupCode()
-                                                           : QString();
+                                                          : QString();
     }
 
     QString path_;

@@ -225,9 +225,11 @@ void TestDecompression::rejectsBadRecords_data()
                                      << "FF";
     // Blanks would be dropped at the end of the line, but not beyond the limit either.
     QTest::newRow("run-length bomb of blanks")
-        << QByteArray("5AAA008x\r\n5BBB009xy" + QByteArray(m + "FF?").repeated(66000)) << 3 << "" << "FF";
+        << QByteArray("5AAA008x\r\n5BBB009xy" + QByteArray(m + "FF?").repeated(66000)) << 3 << ""
+        << "FF";
     QTest::newRow("bad run wins over a bad length before it in the line")
-        << QByteArray("5AAA008x5BBB0Z8y" + m + "QQc") << 2 << "5BBB" << "QQ";
+        << QByteArray("5AAA008x5BBB0Z8y" + m + "QQc") << 2 << "5BBB"
+        << "QQ";
 }
 
 void TestDecompression::rejectsBadRecords()
