@@ -14,6 +14,7 @@
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
 #include "store/RecordLocks.h"
+#include "transfer/ArchiveBatch.h"
 #include "transfer/DirectoryControl.h"
 #include "transfer/ImportedFiles.h"
 #include "transfer/ZipArchive.h"
@@ -273,11 +274,13 @@ TransferOutcome TransferRun::transfer()
 
     FileProgress progress(progress_, outcome.filesListed);
     ImportedFiles record(connection_);
+    ArchiveBatch batch(zip_, record, backupPath_);
     int fileCounter = 0;
     int fileNumber = 0;
     while (!files_.isEmpty()) {
         if (stopRequested_) {
             outcome.stopped = true;
+            batch.dropUnreached();
             summaryRows_ << noteRow(fileCounter, QString(),
                                     QStringLiteral("Stopped when the window was closed; the %1 file(s) not yet "
                                                    "transferred stay in their folders.")
@@ -290,14 +293,13 @@ TransferOutcome TransferRun::transfer()
         const QString fileName = QFileInfo(file.path).fileName();
         const QString shownName = htmlEscape(visibleText(fileName));
         progress.setFile(++fileNumber);
-        FileClaim claim;
-        bool claimFailed = false;
-        try {
-            claim = record.claim(file.path);
-        } catch (const std::exception &) {
-            claimFailed = true; // reported below, as a failure of this file
+        if (batch.isEmpty()) {
+            progress.setLabel(QStringLiteral("archiving..."));
+            batch.prepare(files_);
         }
-        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
+        ArchiveBatch::File prepared = batch.takeFirst();
+        FileClaim &claim = prepared.claim;
+        if (!prepared.claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
             // Not a failure: the workstation that holds it stores it, once.
             outcome.takenElsewhere << file.path;
             summaryRows_ << noteRow(fileCounter++, shownName,
@@ -306,7 +308,7 @@ TransferOutcome TransferRun::transfer()
             notifySummary();
             continue;
         }
-        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
+        if (!prepared.claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
             // Most likely another workstation transferred it since the list was made.
             outcome.vanished << file.path;
             summaryRows_ << noteRow(fileCounter++, shownName,
@@ -317,35 +319,36 @@ TransferOutcome TransferRun::transfer()
             continue;
         }
         const QString start = timeText(QTime::currentTime());
+        QString row;
+        bool withoutTransactions = false;
         try {
-            if (claimFailed)
+            if (prepared.claimFailed) {
                 claim = record.claim(file.path); // throws again, with the reason
-            updateSessionFiles(outcome.sessionId, backupFiles(file.path));
+                prepared.entry = batch.archive(file.path);
+            }
+            if (prepared.archiveError)
+                std::rethrow_exception(prepared.archiveError);
+            updateSessionFiles(outcome.sessionId, prepared.entry);
             if (claim.state == FileClaim::State::AlreadyImported) {
                 outcome.alreadyImported << file.path;
-                summaryRows_ << noteRow(fileCounter++, shownName,
-                                        QStringLiteral("Not imported again: its content was imported in session %1 "
-                                                       "of %2. It was archived and removed.")
-                                            .arg(claim.importedSession)
-                                            .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
-                                        start);
+                row = noteRow(fileCounter++, shownName,
+                              QStringLiteral("Not imported again: its content was imported in session %1 of %2. It "
+                                             "was archived and removed.")
+                                  .arg(claim.importedSession)
+                                  .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
+                              start);
             } else {
                 const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
                 const int count = record.importClaimed(claim, options, progress, prompt_).transactions;
                 const QString end = timeText(QTime::currentTime());
-                summaryRows_ << buildSummaryRow(fileCounter, shownName, start, end, count);
+                row = buildSummaryRow(fileCounter, shownName, start, end, count);
                 ++fileCounter;
                 outcome.transactions += count;
-                if (count == 0) {
-                    outcome.withoutTransactions << file.path;
-                    prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or "
-                                                "blank); it was archived and removed.")
-                                     .arg(visibleText(QDir::toNativeSeparators(file.path))));
-                }
+                withoutTransactions = count == 0;
             }
-            notifySummary();
         } catch (const std::exception &e) {
             record.release(claim);
+            batch.dropUnreached();
             const bool stays = QFileInfo::exists(file.path);
             const qsizetype later = files_.size() - 1;
             outcome.failedFile = file.path;
@@ -363,14 +366,23 @@ TransferOutcome TransferRun::transfer()
             return outcome;
         }
         // The import is committed with its record: the file as delivered is in
-        // the archive, and it can never be imported twice.
+        // the archive, and it can never be imported twice. It goes before the
+        // page shows it.
         if (!DirectoryControl::removeFile(file.path))
             prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
                                         "imported again, but remove it from its folder.")
                              .arg(visibleText(QDir::toNativeSeparators(file.path))));
         record.release(claim);
-        files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
+        files_.removeFirst();
         ++outcome.filesTransferred;
+        if (withoutTransactions) {
+            outcome.withoutTransactions << file.path;
+            prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or blank); it "
+                                        "was archived and removed.")
+                             .arg(visibleText(QDir::toNativeSeparators(file.path))));
+        }
+        summaryRows_ << row;
+        notifySummary();
     }
 
     try {
