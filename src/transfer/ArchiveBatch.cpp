@@ -4,13 +4,11 @@
 #include "transfer/ZipArchive.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 namespace al3 {
 
-ArchiveBatch::ArchiveBatch(ZipArchive &zip, ImportedFiles &record, const QString &backupFolder)
-    : zip_(zip), record_(record), backupFolder_(backupFolder)
-{
-}
+ArchiveBatch::ArchiveBatch(ZipArchive &zip, const QString &backupFolder) : zip_(zip), backupFolder_(backupFolder) {}
 
 ArchiveBatch::~ArchiveBatch()
 {
@@ -33,29 +31,21 @@ QString ArchiveBatch::archive(const QString &path)
 
 void ArchiveBatch::prepare(const QList<TransferFile> &list)
 {
-    archive_ = todaysArchive();
+    const QString archive = todaysArchive();
+    if (archive != archive_)
+        dropUnreached(); // past midnight: what is passed over lies in the old archive
+    archive_ = archive;
     int size = MinFiles;
     try {
         size = qBound(MinFiles, zip_.count(archive_) / 4, MaxFiles);
     } catch (const ZipArchive::Error &) {
         // Adding to it will say what is wrong.
     }
-    for (int i = 0; i < size && i < list.size(); ++i) {
-        File file;
-        file.file = list.at(i);
-        try {
-            file.claim = record_.claim(file.file.path);
-        } catch (const std::exception &) {
-            file.claimFailed = true;
-        }
-        files_.push_back(std::move(file));
-        if (files_.back().claimFailed)
-            break; // the run stops there, unless a second claim works
-    }
     std::deque<File *> toArchive;
-    for (File &file : files_) {
-        if (!file.claimFailed && file.claim.state != FileClaim::State::TakenElsewhere)
-            toArchive.push_back(&file);
+    for (int i = 0; i < size && i < list.size(); ++i) {
+        files_.push_back(File{list.at(i), QString(), nullptr});
+        if (QFileInfo::exists(list.at(i).path))
+            toArchive.push_back(&files_.back());
     }
     archiveAll(toArchive);
 }
@@ -74,13 +64,15 @@ void ArchiveBatch::archiveAll(std::deque<File *> &toArchive)
             toArchive[i]->entry = entries.value(qsizetype(i));
         return;
     } catch (const std::exception &) {
-        // One file spoils the batch: each on its own, up to the one that fails.
+        // One file spoils the batch: each on its own, up to one that fails.
     }
     for (File *file : toArchive) {
         try {
             DirectoryControl::ensureDirectory(backupFolder_);
             file->entry = zip_.add(archive_, {file->file.path}).value(0);
         } catch (const std::exception &) {
+            if (!QFileInfo::exists(file->file.path))
+                continue; // taken away meanwhile: its turn says so
             file->archiveError = std::current_exception();
             return; // the run stops at this file
         }
@@ -94,17 +86,21 @@ ArchiveBatch::File ArchiveBatch::takeFirst()
     return file;
 }
 
+void ArchiveBatch::passedOver(const File &file)
+{
+    if (!file.entry.isEmpty())
+        passedOver_ << file.entry;
+}
+
 void ArchiveBatch::dropUnreached() noexcept
 {
-    QStringList entries;
-    for (const File &file : files_) {
-        record_.release(file.claim);
-        if (!file.entry.isEmpty())
-            entries << file.entry;
-    }
+    for (const File &file : files_)
+        passedOver(file);
     files_.clear();
+    if (passedOver_.isEmpty())
+        return;
     try {
-        zip_.remove(archive_, entries);
+        zip_.remove(archive_, std::exchange(passedOver_, QStringList()));
     } catch (const std::exception &) {
         // They stay archived, harmlessly: a later run gives its copies other names.
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "transfer/ImportedFiles.h"
 #include "transfer/TransferRun.h"
 
 #include <QString>
@@ -11,21 +10,21 @@ namespace al3 {
 
 class ZipArchive;
 
-// The next files of a transfer run, claimed for this workstation and added to
-// the day's archive together. Writing an archive copies all of it, so adding
-// the files one at a time would cost more with every file of the day; a batch
-// grows with the archive, which keeps the copying per file flat.
+// The next files of a transfer run, added to the day's archive together ahead
+// of their import. Writing an archive copies all of it, so adding the files
+// one at a time would cost more with every file of the day; a batch grows with
+// the archive, which keeps the copying per file flat. Entries that no session
+// comes to list (files another workstation took, or that the run did not
+// reach) are taken out again when the run ends.
 class ArchiveBatch {
 public:
     struct File {
         TransferFile file;
-        FileClaim claim;
-        bool claimFailed = false;        // claim again when its turn comes, for the reason
-        QString entry;                   // the archive entry it was stored under
+        QString entry;                   // the archive entry it was stored under; empty when it was gone
         std::exception_ptr archiveError; // why it could not be archived
     };
 
-    ArchiveBatch(ZipArchive &zip, ImportedFiles &record, const QString &backupFolder);
+    ArchiveBatch(ZipArchive &zip, const QString &backupFolder);
     ~ArchiveBatch();
     ArchiveBatch(const ArchiveBatch &) = delete;
     ArchiveBatch &operator=(const ArchiveBatch &) = delete;
@@ -35,14 +34,16 @@ public:
     static constexpr int MaxFiles = 256;
 
     bool isEmpty() const { return files_.empty(); }
-    // Claims the first files of the list (up to the batch size) and archives
-    // those this workstation may transfer, in list order, in today's archive.
+    // Archives the first files of the list (up to the batch size), in list
+    // order, in today's archive; files that are gone are left out.
     void prepare(const QList<TransferFile> &list);
     File takeFirst();
     // Adds one file to today's archive; returns its entry name. Throws.
     QString archive(const QString &path);
-    // The files prepared but not reached: their claims are released and their
-    // entries taken out of the archive again, since no session lists them.
+    // The entry of a file the run passed over: no session lists it.
+    void passedOver(const File &file);
+    // Takes the entries of the files passed over, and of those prepared but
+    // not reached, out of the archive again.
     void dropUnreached() noexcept;
 
     QString todaysArchive() const;
@@ -51,10 +52,10 @@ private:
     void archiveAll(std::deque<File *> &toArchive);
 
     ZipArchive &zip_;
-    ImportedFiles &record_;
     QString backupFolder_;
     QString archive_; // where the batch in hand went
     std::deque<File> files_;
+    QStringList passedOver_; // entries of archive_ to take out again
 };
 
 } // namespace al3

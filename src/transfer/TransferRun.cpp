@@ -274,7 +274,7 @@ TransferOutcome TransferRun::transfer()
 
     FileProgress progress(progress_, outcome.filesListed);
     ImportedFiles record(connection_);
-    ArchiveBatch batch(zip_, record, backupPath_);
+    ArchiveBatch batch(zip_, backupPath_);
     int fileCounter = 0;
     int fileNumber = 0;
     while (!files_.isEmpty()) {
@@ -298,8 +298,16 @@ TransferOutcome TransferRun::transfer()
             batch.prepare(files_);
         }
         ArchiveBatch::File prepared = batch.takeFirst();
-        FileClaim &claim = prepared.claim;
-        if (!prepared.claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
+        FileClaim claim;
+        bool claimFailed = false;
+        try {
+            claim = record.claim(file.path);
+        } catch (const std::exception &) {
+            claimFailed = true; // reported below, as a failure of this file
+        }
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere)
+            batch.passedOver(prepared);
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
             // Not a failure: the workstation that holds it stores it, once.
             outcome.takenElsewhere << file.path;
             summaryRows_ << noteRow(fileCounter++, shownName,
@@ -308,7 +316,7 @@ TransferOutcome TransferRun::transfer()
             notifySummary();
             continue;
         }
-        if (!prepared.claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
+        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere) {
             // Most likely another workstation transferred it since the list was made.
             outcome.vanished << file.path;
             summaryRows_ << noteRow(fileCounter++, shownName,
@@ -322,12 +330,12 @@ TransferOutcome TransferRun::transfer()
         QString row;
         bool withoutTransactions = false;
         try {
-            if (prepared.claimFailed) {
+            if (claimFailed)
                 claim = record.claim(file.path); // throws again, with the reason
-                prepared.entry = batch.archive(file.path);
-            }
             if (prepared.archiveError)
                 std::rethrow_exception(prepared.archiveError);
+            if (prepared.entry.isEmpty())
+                prepared.entry = batch.archive(file.path); // it was away when the batch was archived
             updateSessionFiles(outcome.sessionId, prepared.entry);
             if (claim.state == FileClaim::State::AlreadyImported) {
                 outcome.alreadyImported << file.path;
@@ -384,6 +392,7 @@ TransferOutcome TransferRun::transfer()
         summaryRows_ << row;
         notifySummary();
     }
+    batch.dropUnreached();
 
     try {
         bool useCarrierRights = false;
