@@ -80,23 +80,55 @@ constexpr qint64 ChunkSize = 1024 * 1024;
 
 void openForReading(QFile &file)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
 }
+
+// One chunk buffer per thread, kept from file to file: allocating and
+// freeing a large buffer a few times for every small file costs more than
+// reading it. A read inside another (none today) gets a buffer of its own.
+class ChunkBuffer {
+public:
+    ChunkBuffer() : owner_(!inUse_)
+    {
+        inUse_ = true;
+        if (owner_ && kept_.size() < ChunkSize)
+            kept_.resize(ChunkSize);
+        if (!owner_)
+            local_.resize(ChunkSize);
+    }
+    ~ChunkBuffer()
+    {
+        if (owner_)
+            inUse_ = false;
+    }
+    ChunkBuffer(const ChunkBuffer &) = delete;
+    ChunkBuffer &operator=(const ChunkBuffer &) = delete;
+    char *data() { return owner_ ? kept_.data() : local_.data(); }
+
+private:
+    static thread_local QByteArray kept_;
+    static thread_local bool inUse_;
+    bool owner_;
+    QByteArray local_;
+};
+
+thread_local QByteArray ChunkBuffer::kept_;
+thread_local bool ChunkBuffer::inUse_ = false;
 
 // Hands the file's bytes to use, a chunk at a time, from the start.
 template <typename Use> void readInChunks(QFile &file, Use use)
 {
     if (!file.seek(0))
         throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
-    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    ChunkBuffer chunk;
     for (;;) {
         const qint64 n = file.read(chunk.data(), ChunkSize);
         if (n < 0)
             throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
         if (n == 0)
             return;
-        use(QByteArrayView(chunk.constData(), n));
+        use(QByteArrayView(chunk.data(), n));
     }
 }
 
@@ -159,7 +191,9 @@ private:
             const qint64 at = written_ + matched;
             if (at >= bufferStart_ + buffer_.size()) {
                 bufferStart_ += buffer_.size();
-                buffer_ = original_.read(64 * 1024);
+                buffer_.resize(qBound<qint64>(qint64(1), originalSize_ - bufferStart_, qint64(64 * 1024)));
+                const qint64 n = original_.read(buffer_.data(), buffer_.size());
+                buffer_.resize(qMax<qint64>(n, 0)); // keeps its memory for the next read
                 if (buffer_.isEmpty())
                     return false;
             }
@@ -294,10 +328,14 @@ void forEachNormalisedRecord(const NormalisedDownload &download, const DownloadN
     QByteArray partial; // a line that runs over the end of a chunk
     readInChunks(file, [&](QByteArrayView chunk) {
         qsizetype start = 0;
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            const char c = chunk.at(i);
-            if (c != '\r' && c != '\n')
-                continue;
+        const char *const data = chunk.data();
+        const char *const end = data + chunk.size();
+        // Every line ends with CR LF: the CR is found, the LF makes an empty line that is passed over.
+        for (const char *at = data; at < end; ++at) {
+            at = std::find_if(at, end, [](char c) { return c == '\r' || c == '\n'; });
+            if (at == end)
+                break;
+            const qsizetype i = at - data;
             if (!partial.isEmpty()) {
                 partial.append(chunk.sliced(start, i - start));
                 onRecord(partial);
