@@ -10,10 +10,12 @@
 #include "import/AL3TransferMethods.h"
 #include "import/ImportError.h"
 #include "store/Connection.h"
+#include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
 #include "store/RecordLocks.h"
+#include "store/SqlLiterals.h"
 #include "transfer/ArchiveBatch.h"
 #include "transfer/DirectoryControl.h"
 #include "transfer/ImportedFiles.h"
@@ -206,14 +208,17 @@ bool TransferRun::addSession(int sessionId)
 
 void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 {
-    auto table = sessionTable(connection_, sessionId);
-    if (!table->locate(QStringLiteral("session_id"), sessionId))
-        return;
-    if (editRecord(SessionsLabel, *table, prompt_))
-        return;
-    table->setValue(QStringLiteral("session_files"),
-                    table->text(QStringLiteral("session_files")) + entryName + QLatin1Char('\r'));
-    postRecord(SessionsLabel, *table, prompt_);
+    // One statement that appends in place: reading the list, editing it and
+    // writing it back cost several round trips a file, more than the import
+    // of a small file on a server, and could lose a name written meanwhile.
+    try {
+        connection_.execute(QStringLiteral("update al3data\\al3sessions set session_files = "
+                                           "coalesce(session_files, '') || %1 where session_id = %2")
+                                .arg(quoteSql(entryName + QLatin1Char('\r')))
+                                .arg(sessionId));
+    } catch (const DatabaseError &e) {
+        prompt_.error(e.message());
+    }
 }
 
 QString TransferRun::todaysArchive() const
