@@ -31,10 +31,7 @@ QString ArchiveBatch::archive(const QString &path)
 
 void ArchiveBatch::prepare(const QList<TransferFile> &list)
 {
-    const QString archive = todaysArchive();
-    if (archive != archive_)
-        dropUnreached(); // past midnight: what is passed over lies in the old archive
-    archive_ = archive;
+    archive_ = todaysArchive();
     int size = MinFiles;
     try {
         size = qBound(MinFiles, zip_.count(archive_) / 4, MaxFiles);
@@ -86,21 +83,18 @@ ArchiveBatch::File ArchiveBatch::takeFirst()
     return file;
 }
 
-void ArchiveBatch::passedOver(const File &file)
-{
-    if (!file.entry.isEmpty())
-        passedOver_ << file.entry;
-}
-
 void ArchiveBatch::dropUnreached() noexcept
 {
-    for (const File &file : files_)
-        passedOver(file);
+    QStringList entries;
+    for (const File &file : files_) {
+        if (!file.entry.isEmpty() && QFileInfo::exists(file.file.path))
+            entries << file.entry;
+    }
     files_.clear();
-    if (passedOver_.isEmpty())
+    if (entries.isEmpty())
         return;
     try {
-        zip_.remove(archive_, std::exchange(passedOver_, QStringList()));
+        zip_.remove(archive_, entries);
     } catch (const std::exception &) {
         // They stay archived, harmlessly: a later run gives its copies other names.
     }

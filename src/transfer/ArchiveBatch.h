@@ -13,9 +13,10 @@ class ZipArchive;
 // The next files of a transfer run, added to the day's archive together ahead
 // of their import. Writing an archive copies all of it, so adding the files
 // one at a time would cost more with every file of the day; a batch grows with
-// the archive, which keeps the copying per file flat. Entries that no session
-// comes to list (files another workstation took, or that the run did not
-// reach) are taken out again when the run ends.
+// the archive, which keeps the copying per file flat. Entries of files the run
+// did not reach, which stay in their folders, are taken out again when the
+// run stops; a file another workstation took keeps its entry here too, since
+// this copy may be the one under its own name.
 class ArchiveBatch {
 public:
     struct File {
@@ -40,10 +41,8 @@ public:
     File takeFirst();
     // Adds one file to today's archive; returns its entry name. Throws.
     QString archive(const QString &path);
-    // The entry of a file the run passed over: no session lists it.
-    void passedOver(const File &file);
-    // Takes the entries of the files passed over, and of those prepared but
-    // not reached, out of the archive again.
+    // Takes the entries of the files prepared but not reached out of the
+    // archive again, as long as the files are still waiting in their folders.
     void dropUnreached() noexcept;
 
     QString todaysArchive() const;
@@ -55,7 +54,6 @@ private:
     QString backupFolder_;
     QString archive_; // where the batch in hand went
     std::deque<File> files_;
-    QStringList passedOver_; // entries of archive_ to take out again
 };
 
 } // namespace al3

@@ -310,8 +310,6 @@ TransferOutcome TransferRun::transfer()
         } catch (const std::exception &) {
             claimFailed = true; // reported below, as a failure of this file
         }
-        if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere)
-            batch.passedOver(prepared);
         if (!claimFailed && claim.state == FileClaim::State::TakenElsewhere && QFileInfo::exists(file.path)) {
             // Not a failure: the workstation that holds it stores it, once.
             outcome.takenElsewhere << file.path;
