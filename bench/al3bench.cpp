@@ -1,11 +1,13 @@
 #include "AssignBench.h"
 #include "ImportBench.h"
+#include "MemoryBench.h"
 #include "ReformatBench.h"
 #include "RepairBench.h"
 #include "ReportBench.h"
 #include "StartupBench.h"
 #include "StepTwoBench.h"
 #include "SuggestBench.h"
+#include "TransferBench.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -40,6 +42,9 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("restore"), {runRestoreBench, "[--data <URI>] [--small N] [--large M]"}},
         {QStringLiteral("initial-import"), {runInitialImportBench, "[--data <URI>] [--small N] [--large M]"}},
         {QStringLiteral("suggest"), {runSuggestBench, "[--data <URI>] [--known N] [--new M] [--rounds R]"}},
+        {QStringLiteral("transfer"), {runTransferBench, "[--data <URI>] [--small N] [--large M] [--rounds R]"}},
+        {QStringLiteral("memory"), {runMemoryBench, "[--data <URI>] [--small-mb N] [--large-mb M] [--bomb-mb B]"}},
+        {QStringLiteral("memory-probe"), {runMemoryProbe, ""}},
     };
     return table;
 }

@@ -3,9 +3,12 @@
 #include "base/ProgressSink.h"
 #include "format/AL3Record.h"
 #include "format/DownloadFormatError.h"
+#include "format/DownloadNormaliser.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <memory>
 
 #include <algorithm>
 #include <cstring>
@@ -18,73 +21,6 @@
 namespace al3 {
 
 namespace {
-
-const QByteArrayView TransactionHeader("2TRG");
-
-// The most a working line (one transaction, or what precedes the first) may
-// expand to: thousands of records of the longest kind (999 characters). Runs
-// that would expand a line further make a run-length bomb, not a download.
-constexpr qsizetype MaxExpandedLine = 16 * 1024 * 1024;
-
-// The part of the text at pos and length that lies inside it, possibly empty.
-QByteArrayView mid(QByteArrayView text, qsizetype pos, qsizetype length)
-{
-    pos = qBound<qsizetype>(0, pos, text.size());
-    return text.sliced(pos, qBound<qsizetype>(0, length, text.size() - pos));
-}
-
-bool isBlankByte(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-// Some byte is above 32; records start with their code, so this looks from the front.
-bool hasContent(QByteArrayView text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return !isBlankByte(c); });
-}
-
-// Index just past the last byte above 32, or 0 when the text is blank.
-qsizetype endOfContent(QByteArrayView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && isBlankByte(text.at(end - 1)))
-        --end;
-    return end;
-}
-
-// The first "2TRG" in the text at or after from, or -1. The general search
-// costs more than the rest of the normalising on long files, so candidates
-// ("2" followed by "T") are found sixteen bytes at a time.
-qsizetype findTransactionHeader(QByteArrayView text, qsizetype from)
-{
-    const char *const data = text.data();
-    const qsizetype size = text.size();
-    const auto isHeader = [&](qsizetype at) {
-        return at + 4 <= size && std::memcmp(data + at, TransactionHeader.data(), 4) == 0;
-    };
-    qsizetype i = qMax<qsizetype>(from, 0);
-#ifdef __SSE2__
-    const __m128i two = _mm_set1_epi8('2');
-    const __m128i tee = _mm_set1_epi8('T');
-    for (; i + 17 <= size; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        unsigned candidates =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, two), _mm_cmpeq_epi8(next, tee))));
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const qsizetype at = i + __builtin_ctz(candidates);
-            if (isHeader(at))
-                return at;
-        }
-    }
-#endif
-    for (; i + 4 <= size; ++i) {
-        if (data[i] == '2' && isHeader(i))
-            return i;
-    }
-    return -1;
-}
 
 // The Latin-1 text as UTF-16, sixteen bytes at a time.
 void widenLatin1(QByteArrayView in, char16_t *out)
@@ -131,163 +67,6 @@ template <typename AddLine> void forEachLine(QByteArrayView content, AddLine add
     addLine(QByteArrayView(start, end - start));
 }
 
-// Lines at CR LF, CR or LF, each cut again in front of every "2TRG"; empty
-// pieces are left out since they yield no records anyway.
-QList<QByteArrayView> workingLines(QByteArrayView content)
-{
-    QList<QByteArrayView> lines;
-    lines.reserve(content.size() / 64 + 16); // records are rarely shorter
-    forEachLine(content, [&lines](QByteArrayView line) {
-        qsizetype start = 0;
-        qsizetype next = findTransactionHeader(line, 1);
-        while (next != -1) {
-            lines.append(line.sliced(start, next - start));
-            start = next;
-            next = findTransactionHeader(line, next + 1);
-        }
-        if (start < line.size())
-            lines.append(line.sliced(start));
-    });
-    return lines;
-}
-
-// The group length at characters 5-7 of the rest of a line, as the legacy
-// conversion read it: leading blanks and a sign allowed, then digits only.
-std::optional<int> parseGroupLength(QByteArrayView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == '+' || text.at(i) == '-'))
-        negative = text.at(i++) == '-';
-    if (i == text.size())
-        return std::nullopt;
-    int value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-QString groupCodeOf(QByteArrayView rest)
-{
-    return AL3Record::readField(QString::fromLatin1(mid(rest, 0, 4)), 1, 4);
-}
-
-class Normaliser {
-public:
-    Normaliser(const QString &filePath, bool compressed) : filePath_(filePath), compressed_(compressed) {}
-
-    void addLine(QByteArrayView line)
-    {
-        if (!compressed_) {
-            cut(line);
-            return;
-        }
-        QByteArray expanded = expand(line);
-        expanded.replace('?', ' ');
-        cut(expanded);
-    }
-
-    QByteArray &output() { return output_; }
-
-private:
-    QByteArray expand(QByteArrayView line) const
-    {
-        QByteArray expanded;
-        expanded.reserve(line.size() * 2);
-        qsizetype start = 0;
-        for (qsizetype marker = line.indexOf(RunMarker); marker != -1; marker = line.indexOf(RunMarker, start)) {
-            expanded.append(line.sliced(start, marker - start));
-            const QByteArrayView count = mid(line, marker + 1, 2);
-            const int high = count.size() == 2 ? hexDigit(count.at(0)) : -1;
-            const int low = count.size() == 2 ? hexDigit(count.at(1)) : -1;
-            if (high < 0 || low < 0)
-                failInRun(expanded, count, QStringLiteral("after a run marker is not a hexadecimal run count"));
-            if (marker + 3 >= line.size())
-                failInRun(expanded, count, QStringLiteral("is a run count without a character to repeat"));
-            if (expanded.size() + high * 16 + low > MaxExpandedLine)
-                failInRun(expanded, count,
-                          QStringLiteral("is a run that expands the line beyond %1 characters").arg(MaxExpandedLine));
-            expanded.append(high * 16 + low, line.at(marker + 3));
-            start = marker + 4;
-        }
-        expanded.append(line.sliced(start));
-        return expanded;
-    }
-
-    void cut(QByteArrayView line)
-    {
-        const qsizetype end = endOfContent(line);
-        qsizetype pos = 0;
-        while (pos < end) {
-            const QByteArrayView rest = line.sliced(pos);
-            const QByteArrayView lengthText = mid(rest, 4, 3); // characters 5-7
-            const std::optional<int> length = parseGroupLength(lengthText);
-            if (!length)
-                fail(rest, lengthText, QStringLiteral("is not a valid group length"));
-            if (*length <= 0)
-                fail(rest, lengthText, QStringLiteral("is not a positive group length"));
-            // A record holds at least its code and its length: a shorter one
-            // would be written out as a record nobody could read again.
-            if (*length < 7)
-                fail(rest, lengthText, QStringLiteral("is shorter than the group code and length (7 characters)"));
-            const QByteArrayView record = mid(rest, 0, *length);
-            if (hasContent(record)) {
-                output_.append(record);
-                output_.append("\r\n", 2);
-                ++records_;
-            }
-            pos += record.size();
-        }
-    }
-
-    [[noreturn]] void fail(QByteArrayView rest, QByteArrayView text, const QString &problem) const
-    {
-        throw DownloadFormatError(filePath_, records_ + 1, groupCodeOf(rest), QString::fromLatin1(text), problem);
-    }
-
-    // A bad run: finds the record the marker falls in from the text expanded
-    // so far, so the error names the same record number as a length error would.
-    [[noreturn]] void failInRun(QByteArrayView expandedSoFar, QByteArrayView count, const QString &problem) const
-    {
-        int recordsBefore = 0;
-        qsizetype pos = 0;
-        const qsizetype end = endOfContent(expandedSoFar);
-        while (pos < end) {
-            const QByteArrayView rest = expandedSoFar.sliced(pos);
-            const std::optional<int> length = parseGroupLength(mid(rest, 4, 3));
-            if (!length || *length < 7 || *length > rest.size())
-                break;
-            if (endOfContent(rest.first(*length)) > 0)
-                ++recordsBefore;
-            pos += *length;
-        }
-        throw DownloadFormatError(filePath_, records_ + recordsBefore + 1, groupCodeOf(expandedSoFar.sliced(pos)),
-                                  QString::fromLatin1(count), problem);
-    }
-
-    QString filePath_;
-    bool compressed_;
-    QByteArray output_;
-    int records_ = 0;
-};
-
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
@@ -295,6 +74,177 @@ QByteArray readWholeFile(const QString &path)
         throw DownloadFileError(path, QStringLiteral("cannot be read: ") + file.errorString());
     return file.readAll();
 }
+
+// Bytes read from a download at a time.
+constexpr qint64 ChunkSize = 1024 * 1024;
+
+void openForReading(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
+}
+
+// One chunk buffer per thread, kept from file to file: allocating and
+// freeing a large buffer a few times for every small file costs more than
+// reading it. A read inside another (none today) gets a buffer of its own.
+class ChunkBuffer {
+public:
+    ChunkBuffer() : owner_(!inUse_)
+    {
+        inUse_ = true;
+        if (owner_ && kept_.size() < ChunkSize)
+            kept_.resize(ChunkSize);
+        if (!owner_)
+            local_.resize(ChunkSize);
+    }
+    ~ChunkBuffer()
+    {
+        if (owner_)
+            inUse_ = false;
+    }
+    ChunkBuffer(const ChunkBuffer &) = delete;
+    ChunkBuffer &operator=(const ChunkBuffer &) = delete;
+    char *data() { return owner_ ? kept_.data() : local_.data(); }
+
+private:
+    static thread_local QByteArray kept_;
+    static thread_local bool inUse_;
+    bool owner_;
+    QByteArray local_;
+};
+
+thread_local QByteArray ChunkBuffer::kept_;
+thread_local bool ChunkBuffer::inUse_ = false;
+
+// Hands the file's bytes to use, a chunk at a time, from the start.
+template <typename Use> void readInChunks(QFile &file, Use use)
+{
+    if (!file.seek(0))
+        throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
+    ChunkBuffer chunk;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), ChunkSize);
+        if (n < 0)
+            throw DownloadFileError(file.fileName(), QStringLiteral("cannot be read: ") + file.errorString());
+        if (n == 0)
+            return;
+        use(QByteArrayView(chunk.data(), n));
+    }
+}
+
+// Whether the file holds the run marker, and how many working lines it has.
+struct FirstLook {
+    bool compressed = false;
+    int workingLines = 0;
+};
+
+FirstLook lookAt(QFile &file)
+{
+    FirstLook look;
+    DownloadNormaliser counter(file.fileName(), false, {});
+    readInChunks(file, [&](QByteArrayView chunk) {
+        look.compressed = look.compressed || chunk.contains(RunMarker);
+        counter.feed(chunk);
+    });
+    counter.finish();
+    look.workingLines = counter.workingLines();
+    return look;
+}
+
+// The normalised text written over the file as it comes, but only once it
+// differs from what the file holds: a file that is normalised already is
+// neither rewritten nor touched. The new text replaces the file atomically
+// (a temporary file beside it, then a rename) on commit only.
+class InPlaceRewrite {
+public:
+    InPlaceRewrite(const QString &path, qint64 originalSize) : path_(path), originalSize_(originalSize), original_(path)
+    {
+        openForReading(original_);
+    }
+
+    void append(QByteArrayView bytes)
+    {
+        if (!out_ && matchesOriginal(bytes)) {
+            written_ += bytes.size();
+            return;
+        }
+        if (!out_)
+            startWriting();
+        write(bytes);
+    }
+
+    bool unchanged() const { return !out_ && written_ == originalSize_; }
+
+    void commit()
+    {
+        if (!out_)
+            startWriting(); // the text is what the file begins with
+        if (!out_->commit())
+            fail(*out_);
+    }
+
+private:
+    bool matchesOriginal(QByteArrayView bytes)
+    {
+        qsizetype matched = 0;
+        while (matched < bytes.size()) {
+            const qint64 at = written_ + matched;
+            if (at >= bufferStart_ + buffer_.size()) {
+                bufferStart_ += buffer_.size();
+                buffer_.resize(qBound<qint64>(qint64(1), originalSize_ - bufferStart_, qint64(64 * 1024)));
+                const qint64 n = original_.read(buffer_.data(), buffer_.size());
+                buffer_.resize(qMax<qint64>(n, 0)); // keeps its memory for the next read
+                if (buffer_.isEmpty())
+                    return false;
+            }
+            const qsizetype offset = qsizetype(at - bufferStart_);
+            const qsizetype n = qMin(bytes.size() - matched, buffer_.size() - offset);
+            if (std::memcmp(bytes.data() + matched, buffer_.constData() + offset, std::size_t(n)) != 0)
+                return false;
+            matched += n;
+        }
+        return true;
+    }
+
+    // The text so far is what the file begins with: copied from there.
+    void startWriting()
+    {
+        out_ = std::make_unique<QSaveFile>(path_);
+        if (!out_->open(QIODevice::WriteOnly))
+            fail(*out_);
+        QFile source(path_);
+        openForReading(source);
+        qint64 left = written_;
+        written_ = 0;
+        while (left > 0) {
+            const QByteArray bytes = source.read(qMin<qint64>(left, ChunkSize));
+            if (bytes.isEmpty())
+                throw DownloadFileError(path_, QStringLiteral("cannot be read: ") + source.errorString());
+            write(bytes);
+            left -= bytes.size();
+        }
+    }
+
+    void write(QByteArrayView bytes)
+    {
+        if (out_->write(bytes.data(), bytes.size()) != bytes.size())
+            fail(*out_);
+        written_ += bytes.size();
+    }
+
+    [[noreturn]] void fail(const QFileDevice &file) const
+    {
+        throw DownloadFileError(path_, QStringLiteral("cannot be rewritten: ") + file.errorString());
+    }
+
+    QString path_;
+    qint64 originalSize_;
+    QFile original_;
+    QByteArray buffer_;
+    qint64 bufferStart_ = 0;
+    qint64 written_ = 0;
+    std::unique_ptr<QSaveFile> out_;
+};
 
 } // namespace
 
@@ -305,39 +255,118 @@ bool isCompressedDownload(QByteArrayView content)
 
 QByteArray normaliseDownload(const QByteArray &content, const QString &filePath, ProgressSink &progress)
 {
-    const QList<QByteArrayView> lines = workingLines(content);
-    Normaliser normaliser(filePath, isCompressedDownload(content));
-    normaliser.output().reserve(content.size() + content.size() / 8 + 64);
-    progress.setRange(0, qMax<qsizetype>(0, lines.size() - 1));
-    for (const QByteArrayView line : lines) {
-        normaliser.addLine(line);
-        progress.step();
-    }
-    // A NUL byte is no text to any database (one engine refuses it, the other
-    // cuts values at it): it becomes a blank, as "?" does in compressed files.
-    QByteArray &output = normaliser.output();
-    if (output.contains('\0'))
-        output.replace('\0', ' ');
-    return std::move(output);
+    DownloadNormaliser counter(filePath, false, {});
+    counter.feed(content);
+    counter.finish();
+    progress.setRange(0, qMax(0, counter.workingLines() - 1));
+
+    QByteArray output;
+    output.reserve(content.size() + content.size() / 8 + 64);
+    DownloadNormaliser normaliser(filePath, isCompressedDownload(content), [&output](QByteArrayView record) {
+        output.append(record);
+        output.append("\r\n", 2);
+    });
+    normaliser.setLineDone([&progress] { progress.step(); });
+    normaliser.feed(content);
+    normaliser.finish();
+    return output;
 }
 
-QByteArray decompressDownloadFile(const QString &path, ProgressSink &progress)
+void normaliseDownloadFile(const QString &path, const DownloadNormaliser::RecordSink &onRecord)
 {
-    const QByteArray content = readWholeFile(path);
-    const QByteArray normalised = normaliseDownload(content, path, progress);
-    if (normalised == content)
-        return content;
+    QFile file(path);
+    openForReading(file);
+    bool compressed = false;
+    readInChunks(file, [&](QByteArrayView chunk) { compressed = compressed || chunk.contains(RunMarker); });
+    DownloadNormaliser normaliser(path, compressed, onRecord);
+    readInChunks(file, [&](QByteArrayView chunk) { normaliser.feed(chunk); });
+    normaliser.finish();
+}
+
+NormalisedDownload decompressDownloadFile(const QString &path, ProgressSink &progress)
+{
+    QFile file(path);
+    openForReading(file);
+    const FirstLook look = lookAt(file);
+    progress.setRange(0, qMax(0, look.workingLines - 1));
+
+    InPlaceRewrite rewrite(path, file.size());
+    bool holdsMarker = false;
+    DownloadNormaliser normaliser(path, look.compressed, [&](QByteArrayView record) {
+        holdsMarker = holdsMarker || record.contains(RunMarker);
+        rewrite.append(record);
+        rewrite.append(QByteArrayView("\r\n", 2));
+    });
+    normaliser.setLineDone([&progress] { progress.step(); });
+    readInChunks(file, [&](QByteArrayView chunk) { normaliser.feed(chunk); });
+    normaliser.finish();
+
+    NormalisedDownload download;
+    download.path = path;
+    download.records = normaliser.records();
+    if (rewrite.unchanged())
+        return download;
     // A run of the marker byte itself expands to marker bytes; written back,
     // the next read would take them for runs. Such a file stays as delivered
     // and is expanded again on every read, to the same text.
-    if (normalised.contains(RunMarker))
-        return normalised;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
-    if (file.write(normalised) != normalised.size() || !file.commit())
-        throw DownloadFileError(path, QStringLiteral("cannot be rewritten: ") + file.errorString());
-    return normalised;
+    if (holdsMarker) {
+        download.expandOnRead = true;
+        return download;
+    }
+    rewrite.commit();
+    return download;
+}
+
+void forEachNormalisedRecord(const NormalisedDownload &download, const DownloadNormaliser::RecordSink &onRecord)
+{
+    if (download.expandOnRead) {
+        normaliseDownloadFile(download.path, onRecord);
+        return;
+    }
+    QFile file(download.path);
+    openForReading(file);
+    QByteArray partial; // a line that runs over the end of a chunk
+    readInChunks(file, [&](QByteArrayView chunk) {
+        qsizetype start = 0;
+        const char *const data = chunk.data();
+        const char *const end = data + chunk.size();
+        // Every line ends with CR LF: the CR is found, the LF makes an empty line that is passed over.
+        for (const char *at = data; at < end; ++at) {
+            at = std::find_if(at, end, [](char c) { return c == '\r' || c == '\n'; });
+            if (at == end)
+                break;
+            const qsizetype i = at - data;
+            if (!partial.isEmpty()) {
+                partial.append(chunk.sliced(start, i - start));
+                onRecord(partial);
+                partial.resize(0);
+            } else if (i > start) {
+                onRecord(chunk.sliced(start, i - start));
+            }
+            start = i + 1;
+        }
+        partial.append(chunk.sliced(start));
+    });
+    if (!partial.isEmpty())
+        onRecord(partial);
+}
+
+QByteArray readNormalisedDownload(const NormalisedDownload &download)
+{
+    QByteArray text;
+    forEachNormalisedRecord(download, [&text](QByteArrayView record) {
+        text.append(record);
+        text.append("\r\n", 2);
+    });
+    return text;
+}
+
+void assignLatin1(QString &target, QByteArrayView bytes)
+{
+    if (target.capacity() < bytes.size())
+        target.reserve(qMax<qsizetype>(bytes.size(), 256)); // room for most records once and for all
+    target.resize(bytes.size()); // keeps the buffer when nobody shares it and it is big enough
+    widenLatin1(bytes, reinterpret_cast<char16_t *>(target.data()));
 }
 
 QStringList readDownloadLines(const QString &path)
@@ -362,11 +391,7 @@ void splitDownloadLines(QByteArrayView content, QStringList &lines)
             return;
         if (count == lines.size())
             lines.append(QString());
-        QString &text = lines[count++];
-        if (text.capacity() < line.size())
-            text.reserve(qMax<qsizetype>(line.size(), 256)); // room for most records once and for all
-        text.resize(line.size()); // keeps the buffer when nobody shares it and it is big enough
-        widenLatin1(line, reinterpret_cast<char16_t *>(text.data()));
+        assignLatin1(lines[count++], line);
     });
     lines.resize(count);
 }

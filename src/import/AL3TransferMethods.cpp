@@ -13,6 +13,7 @@
 #include "store/ImportRowStore.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 namespace al3 {
 
@@ -23,8 +24,9 @@ namespace {
 // counters waits only a moment.
 constexpr std::size_t BatchRows = 4000;
 
-// Lines of files up to this size are kept in Reused::lines for the next file.
-constexpr qsizetype ReusedLinesBytes = 8 * 1024 * 1024;
+// Lines kept for the next file when the last one needed no more: the lines
+// of one batch, unless a single transaction was larger.
+constexpr qsizetype ReusedLines = 4 * BatchRows;
 
 struct Reused {
     explicit Reused(Connection &connection) : writer(connection) {}
@@ -33,43 +35,51 @@ struct Reused {
     QStringList lines;
 };
 
-bool isTransactionHeader(const QString &line)
+bool isTransactionHeader(QByteArrayView record)
 {
-    return line.size() >= 4 && line.at(0) == u'2' && line.at(1) == u'T' && line.at(2) == u'R' && line.at(3) == u'G';
+    return record.startsWith("2TRG");
 }
 
-// Imports the lines of one normalised file batch by batch.
+// Imports the records of one normalised file as they are read, batch by
+// batch; only the records of the batch in hand are kept.
 class FileImport {
 public:
-    FileImport(Connection &connection, ImportWriter &writer, const QString &path, const QStringList &lines,
-               const ImportOptions &options)
-        : path_(path), lines_(lines), builder_(connection, path, options), writer_(writer)
+    // lines and batch are the caller's, so their memory serves file after file.
+    FileImport(Connection &connection, ImportWriter &writer, const QString &path, QStringList &lines,
+               ImportBatch &batch, const ImportOptions &options)
+        : path_(path), lines_(lines), batch_(batch), builder_(connection, path, options), writer_(writer)
     {
         ImportRowStore *store = &writer.rowStore();
         builder_.setFormatLoader([store](const QString &code) { return store->policyFormat(code); });
+        batch_.clear();
     }
 
-    // The batch is the caller's, so its memory serves file after file.
-    ImportBatchBuilder::State run(ImportBatch &batch, ProgressSink &progress)
+    void add(QByteArrayView record)
     {
-        batch.clear();
-        for (int i = 0; i < int(lines_.size()); ++i) {
-            if (isTransactionHeader(lines_.at(i)) && batch.transactions.size() + batch.groups.size() >= BatchRows) {
-                store(batch, i);
-                batch.clear();
-                start_ = i;
-                startState_ = builder_.state();
-                builder_.restart(startState_);
-            }
-            try {
-                builder_.add(lines_.at(i), i + 1, batch);
-            } catch (const DownloadFormatError &) {
-                store(batch, i);
-                throw;
-            }
-            progress.step();
+        const int index = start_ + count_; // of the record in the file, from 0
+        if (isTransactionHeader(record) && batch_.transactions.size() + batch_.groups.size() >= BatchRows) {
+            store(batch_, index);
+            batch_.clear();
+            start_ = index;
+            count_ = 0;
+            startState_ = builder_.state();
+            builder_.restart(startState_);
         }
-        store(batch, int(lines_.size()));
+        if (count_ == lines_.size())
+            lines_.append(QString());
+        assignLatin1(lines_[count_], record);
+        ++count_;
+        try {
+            builder_.add(lines_.at(count_ - 1), index + 1, batch_);
+        } catch (const DownloadFormatError &) {
+            store(batch_, index);
+            throw;
+        }
+    }
+
+    ImportBatchBuilder::State finish()
+    {
+        store(batch_, start_ + count_);
         return builder_.state();
     }
 
@@ -123,20 +133,23 @@ private:
         ImportBatch batch;
         builder_.restart(startState_);
         for (int i = start_; i < end; ++i)
-            builder_.add(lines_.at(i), i + 1, batch);
+            builder_.add(lines_.at(i - start_), i + 1, batch);
         return batch;
     }
 
     QString groupCodeAt(int index) const
     {
-        return index < int(lines_.size()) ? AL3Record(lines_.at(index)).groupCode() : QString();
+        return index >= start_ && index < start_ + count_ ? AL3Record(lines_.at(index - start_)).groupCode()
+                                                          : QString();
     }
 
     QString path_;
-    const QStringList &lines_;
+    QStringList &lines_; // the batch's records, from start_; count_ of them in use
+    ImportBatch &batch_;
     ImportBatchBuilder builder_;
     ImportWriter &writer_;
     int start_ = 0;
+    int count_ = 0;
     ImportBatchBuilder::State startState_;
 };
 
@@ -146,10 +159,10 @@ ImportResult importDownloadFile(Connection &connection, const QString &path, con
                                 ProgressSink &progress, Prompt &prompt)
 {
     progress.setLabel(QStringLiteral("decompressing..."));
-    const QByteArray normalised = decompressDownloadFile(path, progress);
+    const NormalisedDownload download = decompressDownloadFile(path, progress);
 
-    // The writer's prepared statements, the batch's memory and the lines of
-    // files that are not large are kept with the connection for the next file.
+    // The writer's prepared statements, the batch's memory and its lines are
+    // kept with the connection for the next file.
     std::shared_ptr<void> &slot = connection.attachment(QByteArrayLiteral("al3::ImportDownloadFile"));
     if (!slot)
         slot = std::make_shared<Reused>(connection);
@@ -157,18 +170,23 @@ ImportResult importDownloadFile(Connection &connection, const QString &path, con
     reused.batch.clear(); // lets go of the last file's lines
 
     progress.setLabel(QStringLiteral("importing..."));
-    QStringList largeFileLines;
-    QStringList &lines = normalised.size() <= ReusedLinesBytes ? reused.lines : largeFileLines;
-    splitDownloadLines(normalised, lines);
-    progress.setRange(0, qMax(0, int(lines.size()) - 1));
+    progress.setRange(0, qMax(0, download.records - 1));
     progress.setPosition(0);
 
     ImportOptions fileOptions = options;
     if (!fileOptions.importDate.isValid())
         fileOptions.importDate = connection.serverNow();
-    FileImport import(connection, reused.writer, path, lines, fileOptions);
-    const ImportBatchBuilder::State state = import.run(reused.batch, progress);
-    reused.batch.clear();
+    const auto letGo = qScopeGuard([&reused] {
+        reused.batch.clear();
+        if (reused.lines.size() > ReusedLines)
+            reused.lines = QStringList();
+    });
+    FileImport import(connection, reused.writer, path, reused.lines, reused.batch, fileOptions);
+    forEachNormalisedRecord(download, [&](QByteArrayView record) {
+        import.add(record);
+        progress.step();
+    });
+    const ImportBatchBuilder::State state = import.finish();
 
     ImportResult result;
     result.transactions = state.transactions;

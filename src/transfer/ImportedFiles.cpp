@@ -104,6 +104,25 @@ QString ImportedFiles::contentKey(const QByteArray &content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
+QString ImportedFiles::normalisedContentKey(const QString &path)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    normaliseDownloadFile(path, [&hash](QByteArrayView record) {
+        hash.addData(record);
+        hash.addData(QByteArrayView("\r\n", 2));
+    });
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString ImportedFiles::rawContentKey(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw DownloadFileError(path, QStringLiteral("cannot be read: ") + file.errorString());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 FileClaim ImportedFiles::claim(const QString &path)
 {
     FileClaim claim;
@@ -116,14 +135,16 @@ FileClaim ImportedFiles::claim(const QString &path)
             return claim;
         throw DownloadFileError(path, QStringLiteral("cannot be read: ") + file.errorString());
     }
-    const QByteArray content = file.readAll();
+    claim.size = file.size();
     file.close();
-    claim.size = content.size();
-    NullProgress quiet;
     try {
-        claim.contentKey = contentKey(normaliseDownload(content, path, quiet));
+        claim.contentKey = normalisedContentKey(path);
     } catch (const DownloadFormatError &) {
-        claim.contentKey = contentKey(content); // its import will say what is wrong
+        claim.contentKey = rawContentKey(path); // its import will say what is wrong
+    } catch (const DownloadFileError &) {
+        if (!QFileInfo::exists(path))
+            return claim;
+        throw;
     }
 
     QElapsedTimer waited;

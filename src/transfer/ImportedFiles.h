@@ -49,6 +49,11 @@ public:
     static constexpr int WaitMilliseconds = 180000;
 
     static QString contentKey(const QByteArray &content);
+    // contentKey of the file's normalised text, read a piece at a time.
+    // Throws DownloadFormatError and DownloadFileError.
+    static QString normalisedContentKey(const QString &path);
+    // contentKey of the file as it stands.
+    static QString rawContentKey(const QString &path);
 
     // Reads the file and claims it. A file that is gone counts as taken by
     // another workstation. Throws DownloadFileError when it cannot be read

@@ -10,10 +10,13 @@
 #include "import/AL3TransferMethods.h"
 #include "import/ImportError.h"
 #include "store/Connection.h"
+#include "store/DatabaseError.h"
 #include "store/LiveTable.h"
 #include "store/Query.h"
 #include "store/RecordHelpers.h"
 #include "store/RecordLocks.h"
+#include "store/SqlLiterals.h"
+#include "transfer/ArchiveBatch.h"
 #include "transfer/DirectoryControl.h"
 #include "transfer/ImportedFiles.h"
 #include "transfer/ZipArchive.h"
@@ -205,14 +208,17 @@ bool TransferRun::addSession(int sessionId)
 
 void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 {
-    auto table = sessionTable(connection_, sessionId);
-    if (!table->locate(QStringLiteral("session_id"), sessionId))
-        return;
-    if (editRecord(SessionsLabel, *table, prompt_))
-        return;
-    table->setValue(QStringLiteral("session_files"),
-                    table->text(QStringLiteral("session_files")) + entryName + QLatin1Char('\r'));
-    postRecord(SessionsLabel, *table, prompt_);
+    // One statement that appends in place: reading the list, editing it and
+    // writing it back cost several round trips a file, more than the import
+    // of a small file on a server, and could lose a name written meanwhile.
+    try {
+        connection_.execute(QStringLiteral("update al3data\\al3sessions set session_files = "
+                                           "coalesce(session_files, '') || %1 where session_id = %2")
+                                .arg(quoteSql(entryName + QLatin1Char('\r')))
+                                .arg(sessionId));
+    } catch (const DatabaseError &e) {
+        prompt_.error(e.message());
+    }
 }
 
 QString TransferRun::todaysArchive() const
@@ -273,11 +279,13 @@ TransferOutcome TransferRun::transfer()
 
     FileProgress progress(progress_, outcome.filesListed);
     ImportedFiles record(connection_);
+    ArchiveBatch batch(zip_, backupPath_);
     int fileCounter = 0;
     int fileNumber = 0;
     while (!files_.isEmpty()) {
         if (stopRequested_) {
             outcome.stopped = true;
+            batch.dropUnreached();
             summaryRows_ << noteRow(fileCounter, QString(),
                                     QStringLiteral("Stopped when the window was closed; the %1 file(s) not yet "
                                                    "transferred stay in their folders.")
@@ -290,6 +298,11 @@ TransferOutcome TransferRun::transfer()
         const QString fileName = QFileInfo(file.path).fileName();
         const QString shownName = htmlEscape(visibleText(fileName));
         progress.setFile(++fileNumber);
+        if (batch.isEmpty()) {
+            progress.setLabel(QStringLiteral("archiving..."));
+            batch.prepare(files_);
+        }
+        ArchiveBatch::File prepared = batch.takeFirst();
         FileClaim claim;
         bool claimFailed = false;
         try {
@@ -317,35 +330,36 @@ TransferOutcome TransferRun::transfer()
             continue;
         }
         const QString start = timeText(QTime::currentTime());
+        QString row;
+        bool withoutTransactions = false;
         try {
             if (claimFailed)
                 claim = record.claim(file.path); // throws again, with the reason
-            updateSessionFiles(outcome.sessionId, backupFiles(file.path));
+            if (prepared.archiveError)
+                std::rethrow_exception(prepared.archiveError);
+            if (prepared.entry.isEmpty())
+                prepared.entry = batch.archive(file.path); // it was away when the batch was archived
+            updateSessionFiles(outcome.sessionId, prepared.entry);
             if (claim.state == FileClaim::State::AlreadyImported) {
                 outcome.alreadyImported << file.path;
-                summaryRows_ << noteRow(fileCounter++, shownName,
-                                        QStringLiteral("Not imported again: its content was imported in session %1 "
-                                                       "of %2. It was archived and removed.")
-                                            .arg(claim.importedSession)
-                                            .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
-                                        start);
+                row = noteRow(fileCounter++, shownName,
+                              QStringLiteral("Not imported again: its content was imported in session %1 of %2. It "
+                                             "was archived and removed.")
+                                  .arg(claim.importedSession)
+                                  .arg(claim.importedOn.toString(QStringLiteral("MM/dd/yyyy"))),
+                              start);
             } else {
                 const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
                 const int count = record.importClaimed(claim, options, progress, prompt_).transactions;
                 const QString end = timeText(QTime::currentTime());
-                summaryRows_ << buildSummaryRow(fileCounter, shownName, start, end, count);
+                row = buildSummaryRow(fileCounter, shownName, start, end, count);
                 ++fileCounter;
                 outcome.transactions += count;
-                if (count == 0) {
-                    outcome.withoutTransactions << file.path;
-                    prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or "
-                                                "blank); it was archived and removed.")
-                                     .arg(visibleText(QDir::toNativeSeparators(file.path))));
-                }
+                withoutTransactions = count == 0;
             }
-            notifySummary();
         } catch (const std::exception &e) {
             record.release(claim);
+            batch.dropUnreached();
             const bool stays = QFileInfo::exists(file.path);
             const qsizetype later = files_.size() - 1;
             outcome.failedFile = file.path;
@@ -363,15 +377,25 @@ TransferOutcome TransferRun::transfer()
             return outcome;
         }
         // The import is committed with its record: the file as delivered is in
-        // the archive, and it can never be imported twice.
+        // the archive, and it can never be imported twice. It goes before the
+        // page shows it.
         if (!DirectoryControl::removeFile(file.path))
             prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
                                         "imported again, but remove it from its folder.")
                              .arg(visibleText(QDir::toNativeSeparators(file.path))));
         record.release(claim);
-        files_.removeIf([&file](const TransferFile &f) { return f.path == file.path; });
+        files_.removeFirst();
         ++outcome.filesTransferred;
+        if (withoutTransactions) {
+            outcome.withoutTransactions << file.path;
+            prompt_.warn(QStringLiteral("The download file \"%1\" holds no transactions (it is empty or blank); it "
+                                        "was archived and removed.")
+                             .arg(visibleText(QDir::toNativeSeparators(file.path))));
+        }
+        summaryRows_ << row;
+        notifySummary();
     }
+    batch.dropUnreached();
 
     try {
         bool useCarrierRights = false;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -81,8 +82,8 @@ MainWindow::MainWindow(Database &dbs, ZipArchive &zip, Prompt &prompt, QWidget *
     run_->setBackupPath(dbs_.settings().backupPath);
     run_->setHtmlPath(dbs_.settings().htmlPath);
     run_->setSummaryChanged([this] {
-        showFileList();
-        showSummary();
+        dropFinishedFiles();
+        showSummaryWhenDue();
     });
     addRepairCommands(zip);
 }
@@ -362,6 +363,7 @@ void MainWindow::actTransferExecute()
     statusBar()->clearMessage();
     run_->setUserId(dbs_.currentUserId);
     const int rowsBefore = static_cast<int>(run_->summaryRows().size());
+    pageClock_.invalidate();
     lastOutcome_ = run_->transfer();
     failed_ = lastOutcome_.failed();
     if (failed_)
@@ -422,6 +424,38 @@ void MainWindow::showFileList()
         grdFiles_->setItem(i, 0, new QTableWidgetItem(QDir::toNativeSeparators(files.at(i).path)));
     if (!files.isEmpty())
         grdFiles_->setCurrentCell(0, 0);
+}
+
+void MainWindow::dropFinishedFiles()
+{
+    // During a run files only leave the list: the grid's rows are the list's
+    // and those of the files done since, which go.
+    const QList<TransferFile> &files = run_->files();
+    int row = 0;
+    while (grdFiles_->rowCount() > files.size() && row < grdFiles_->rowCount()) {
+        const QTableWidgetItem *item = grdFiles_->item(row, 0);
+        if (row < files.size() && item && item->text() == QDir::toNativeSeparators(files.at(row).path))
+            ++row;
+        else
+            grdFiles_->removeRow(row);
+    }
+    if (grdFiles_->rowCount() != files.size())
+        showFileList();
+}
+
+void MainWindow::showSummaryWhenDue()
+{
+    // Laying out the page costs more with every row it holds, so during a run
+    // it is shown again only once four times as long as the last showing took
+    // has passed: the page never takes more than a fifth of the run's time,
+    // however many files there are. The run's end shows it in full.
+    if (pageClock_.isValid() && pageClock_.elapsed() < pageInterval_)
+        return;
+    QElapsedTimer cost;
+    cost.start();
+    showSummary();
+    pageInterval_ = 4 * cost.elapsed();
+    pageClock_.start();
 }
 
 void MainWindow::selectRow(int row)

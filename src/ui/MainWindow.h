@@ -2,6 +2,7 @@
 
 #include "transfer/TransferRun.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <memory>
@@ -80,6 +81,10 @@ private:
     // The Settings menu; its commands are Developer Mode ones (MainWindowSettingsMenu.cpp).
     void buildSettingsMenu();
     void showFileList();
+    // Takes the files the run is done with off the grid.
+    void dropFinishedFiles();
+    // Shows the page during a run, at a pace that keeps its cost in bounds.
+    void showSummaryWhenDue();
     // Shows the page; scrollTo: "" follows the newest row, "top" the page's
     // start, anything else that anchor.
     void showSummary(const QString &scrollTo = QString());
@@ -115,7 +120,9 @@ private:
     bool failed_ = false;
     bool transferring_ = false;
     bool closeAfterRun_ = false;
-    int runs_ = 0; // runs that wrote a session, in this window
+    int runs_ = 0;            // runs that wrote a session, in this window
+    QElapsedTimer pageClock_; // since the page was last shown during a run
+    qint64 pageInterval_ = 0; // how long until it is shown again
 };
 
 } // namespace al3

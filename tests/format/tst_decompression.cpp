@@ -2,6 +2,7 @@
 #include "format/AL3Decompression.h"
 #include "format/AL3Record.h"
 #include "format/DownloadFormatError.h"
+#include "format/DownloadNormaliser.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,20 @@ QByteArray normalise(const QByteArray &text)
     return normaliseDownload(text, QStringLiteral("test.al3"), progress);
 }
 
+// The same text handed over in pieces of the given size, as a file is read.
+QByteArray normaliseInPieces(const QByteArray &text, qsizetype pieceSize)
+{
+    QByteArray out;
+    DownloadNormaliser normaliser(QStringLiteral("test.al3"), isCompressedDownload(text), [&out](QByteArrayView r) {
+        out.append(r);
+        out.append("\r\n");
+    });
+    for (qsizetype at = 0; at < text.size(); at += pieceSize)
+        normaliser.feed(QByteArrayView(text).sliced(at, qMin(pieceSize, text.size() - at)));
+    normaliser.finish();
+    return out;
+}
+
 // Counts the steps and remembers the last range, as a progress bar would.
 class CountingProgress : public NullProgress {
 public:
@@ -64,6 +79,7 @@ private slots:
     void rejectsBadRecords_data();
     void rejectsBadRecords();
     void badFileStaysUnchanged();
+    void runLengthBombFileStaysUnchanged();
     void markerByteInDataReadsTheSameTwice();
     void missingFileIsReported();
     void compressedFormExpandsBack_data();
@@ -96,7 +112,7 @@ void TestDecompression::normalisesFixtureFiles()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     CountingProgress progress;
-    const QByteArray returned = decompressDownloadFile(path, progress);
+    const QByteArray returned = readNormalisedDownload(decompressDownloadFile(path, progress));
 
     QByteArray expected = readAll(fixturePath(QStringLiteral("plain-crlf.al3")));
     if (fixture.startsWith(QLatin1String("compressed")))
@@ -125,7 +141,7 @@ void TestDecompression::normalisedFileIsLeftAlone()
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    QCOMPARE(decompressDownloadFile(path, progress), once);
+    QCOMPARE(readNormalisedDownload(decompressDownloadFile(path, progress)), once);
     QCOMPARE(readAll(path), once);
     QCOMPARE(QFileInfo(path).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QCOMPARE(normalise(once), once);
@@ -173,6 +189,9 @@ void TestDecompression::normalisesText()
     const QByteArray once = normalise(input);
     QCOMPARE(once, expected);
     QCOMPARE(normalise(once), once);
+    // Read in pieces, a "2TRG", a run or a CR LF may be cut anywhere.
+    for (const qsizetype pieceSize : {1, 2, 3, 5})
+        QCOMPARE(normaliseInPieces(input, pieceSize), expected);
 }
 
 void TestDecompression::rejectsBadRecords_data()
@@ -204,6 +223,13 @@ void TestDecompression::rejectsBadRecords_data()
     // that crosses the limit, named by the record it falls in.
     QTest::newRow("run-length bomb") << QByteArray("5AAA999" + QByteArray(m + "FFx").repeated(66000)) << 2 << "xxxx"
                                      << "FF";
+    // Blanks would be dropped at the end of the line, but not beyond the limit either.
+    QTest::newRow("run-length bomb of blanks")
+        << QByteArray("5AAA008x\r\n5BBB009xy" + QByteArray(m + "FF?").repeated(66000)) << 3 << ""
+        << "FF";
+    QTest::newRow("bad run wins over a bad length before it in the line")
+        << QByteArray("5AAA008x5BBB0Z8y" + m + "QQc") << 2 << "5BBB"
+        << "QQ";
 }
 
 void TestDecompression::rejectsBadRecords()
@@ -212,15 +238,39 @@ void TestDecompression::rejectsBadRecords()
     QFETCH(int, recordNumber);
     QFETCH(QString, groupCode);
     QFETCH(QString, offendingText);
+    for (const qsizetype pieceSize : {qsizetype(1), qsizetype(7), input.size()}) {
+        try {
+            normaliseInPieces(input, pieceSize);
+            QFAIL("no error");
+        } catch (const DownloadFormatError &e) {
+            QCOMPARE(e.recordNumber(), recordNumber);
+            QCOMPARE(e.groupCode(), groupCode);
+            QCOMPARE(e.offendingText(), offendingText);
+            QCOMPARE(e.filePath(), QStringLiteral("test.al3"));
+        }
+    }
+}
+
+// A file of a few bytes that would expand to gigabytes: refused at the
+// record where it crosses the limit, and the file stays as delivered.
+void TestDecompression::runLengthBombFileStaysUnchanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bomb.al3"));
+    const QByteArray m(1, RunMarker);
+    const QByteArray delivered = "5AAA008x\r\n5BBB999" + QByteArray(m + "FF?").repeated(4 * 66000) + "\r\n";
+    writeAll(path, delivered);
+    NullProgress progress;
     try {
-        normalise(input);
+        decompressDownloadFile(path, progress);
         QFAIL("no error");
     } catch (const DownloadFormatError &e) {
-        QCOMPARE(e.recordNumber(), recordNumber);
-        QCOMPARE(e.groupCode(), groupCode);
-        QCOMPARE(e.offendingText(), offendingText);
-        QCOMPARE(e.filePath(), QStringLiteral("test.al3"));
+        QCOMPARE(e.recordNumber(), 3);
+        QVERIFY2(e.message().contains(QLatin1String("record 3")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("expands the line beyond")), qPrintable(e.message()));
     }
+    QCOMPARE(readAll(path), delivered);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bomb.al3")});
 }
 
 void TestDecompression::badFileStaysUnchanged()
@@ -258,10 +308,10 @@ void TestDecompression::markerByteInDataReadsTheSameTwice()
     const QByteArray delivered = "5AAA021ab" + m + "03" + m + "41Xcdefgh\r\n";
     writeAll(path, delivered);
     NullProgress progress;
-    const QByteArray first = decompressDownloadFile(path, progress);
+    const QByteArray first = readNormalisedDownload(decompressDownloadFile(path, progress));
     QCOMPARE(first, "5AAA021ab" + m.repeated(3) + "41Xcdefgh\r\n");
     QCOMPARE(readAll(path), delivered);
-    QCOMPARE(decompressDownloadFile(path, progress), first);
+    QCOMPARE(readNormalisedDownload(decompressDownloadFile(path, progress)), first);
 }
 
 void TestDecompression::missingFileIsReported()

@@ -4,6 +4,7 @@
 #include "base/ProgressSink.h"
 #include "format/AL3RecordBuilder.h"
 #include "store/Query.h"
+#include "transfer/ArchiveBatch.h"
 #include "transfer/DirectoryControl.h"
 #include "transfer/ImportedFiles.h"
 #include "transfer/TransferRun.h"
@@ -298,11 +299,36 @@ private slots:
         QVERIFY(QFile::exists(b));
         QCOMPARE(in.run.files().size(), 1);
         QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("a.al3\r"));
+        // Archived with a.al3 but never reached: no session lists it, so it is not kept.
+        QCOMPARE(in.archived(), QStringList{QStringLiteral("a.al3")});
         QCOMPARE(in.count(QStringLiteral("select count(*) from al3data\\al3transactions")), 2);
         const QStringList rows = in.run.summaryRows();
         QCOMPARE(rows.size(), 3);
         QVERIFY2(rows[2].contains(QStringLiteral("the 1 file(s) not yet transferred stay in their folders")),
                  qPrintable(rows[2]));
+    }
+
+    // More files than one archive batch: every one archived once, in list
+    // order, listed in the session and deleted.
+    void manyFilesAreArchivedInBatches()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        QStringList names;
+        for (int i = 0; i < 2 * ArchiveBatch::MinFiles + 3; ++i) {
+            names << QStringLiteral("f%1.al3").arg(i, 2, 10, QLatin1Char('0'));
+            in.deliver(QStringLiteral("one-policy.al3"), QStringLiteral("download"), names.last());
+        }
+        in.run.initializeFileListFromPaths();
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
+        QCOMPARE(outcome.filesTransferred, names.size());
+        QCOMPARE(outcome.alreadyImported.size(), names.size() - 1); // the same content each time
+        QCOMPARE(in.archived(), names);
+        QCOMPARE(in.sessionFiles(outcome.sessionId), names.join(QLatin1Char('\r')) + QLatin1Char('\r'));
+        QCOMPARE(QDir(in.path(QStringLiteral("download"))).entryList(QDir::Files), QStringList());
     }
 
     // Two runs in one window: rows of both, the day's archive shared, a file

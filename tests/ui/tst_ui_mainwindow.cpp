@@ -170,6 +170,45 @@ private slots:
         saveScreenshot(w, QStringLiteral("mainwindow"));
     }
 
+    // During the run the list loses each file as it is done, and holds
+    // exactly the files still waiting whenever the window paints.
+    void theListFollowsTheRun()
+    {
+        Installation in;
+        QVERIFY(in.ready);
+        QFile::copy(Fixtures + QStringLiteral("one-policy.al3"), in.file(QStringLiteral("c.al3")));
+        QFile::copy(Fixtures + QStringLiteral("broken.al3"), in.file(QStringLiteral("d.al3")));
+        in.dbs.currentUserId = 4;
+        MainWindow w(in.dbs, in.zip, in.prompt);
+        w.show();
+        auto *grid = w.findChild<QTableWidget *>(QStringLiteral("grdFiles"));
+        QTRY_COMPARE(grid->rowCount(), 4);
+        QStringList seen;
+        QStringList mismatches;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, &w, [&] {
+            QStringList waiting;
+            for (const TransferFile &f : w.run().files())
+                waiting << QFileInfo(f.path).fileName();
+            const QStringList shown = gridTexts(grid);
+            if (shown != waiting)
+                mismatches << shown.join(QLatin1Char(',')) + QStringLiteral(" / ") + waiting.join(QLatin1Char(','));
+            if (seen.isEmpty() || seen.last() != shown.join(QLatin1Char(',')))
+                seen << shown.join(QLatin1Char(','));
+        });
+        watch.start();
+
+        w.actTransferExecute();
+        watch.stop();
+
+        QVERIFY(w.failed()); // at d.al3
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QLatin1Char('\n'))));
+        QCOMPARE(seen, (QStringList{QStringLiteral("a.al3,b.al3,c.al3,d.al3"), QStringLiteral("b.al3,c.al3,d.al3"),
+                                    QStringLiteral("c.al3,d.al3"), QStringLiteral("d.al3")}));
+        QCOMPARE(gridTexts(grid), QStringList{QStringLiteral("d.al3")});
+    }
+
     void refreshListsFilesThatArrived()
     {
         Installation in;
