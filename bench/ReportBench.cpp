@@ -63,8 +63,7 @@ void fill(al3::Connection &c, int rows)
         // What autovacuum does soon after a bulk load, done at once.
         c.execute(QStringLiteral("analyze al3data\\al3transactions"));
         c.execute(QStringLiteral("analyze al3data\\al3transactions_policy_suffixes"));
-    }
-    else
+    } else
         c.execute(QStringLiteral("pragma al3data.cache_size = %1").arg(cacheSize));
 }
 
