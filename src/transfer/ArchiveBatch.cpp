@@ -17,10 +17,7 @@ ArchiveBatch::~ArchiveBatch()
 
 QString ArchiveBatch::todaysArchive() const
 {
-    QString folder = backupFolder_;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder + dailyArchiveName(QDate::currentDate());
+    return dailyArchivePath(backupFolder_, QDate::currentDate());
 }
 
 QString ArchiveBatch::archive(const QString &path)

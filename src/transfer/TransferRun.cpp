@@ -223,16 +223,7 @@ void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 
 QString TransferRun::todaysArchive() const
 {
-    QString folder = backupPath_;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder + dailyArchiveName(QDate::currentDate());
-}
-
-QString TransferRun::backupFiles(const QString &path)
-{
-    DirectoryControl::ensureDirectory(backupPath_);
-    return zip_.add(todaysArchive(), {path}).value(0);
+    return dailyArchivePath(backupPath_, QDate::currentDate());
 }
 
 QString TransferRun::timeText(const QTime &time)

@@ -74,11 +74,7 @@ public:
     bool addSession(int sessionId);
     // Appends the file's archive entry name and a CR to the session's file list.
     void updateSessionFiles(int sessionId, const QString &entryName);
-    // Adds the file to today's archive in the backup folder and returns the
-    // entry name it was stored under (the file name, or a distinct one when
-    // the archive holds that name already); throws ZipArchive::Error.
-    QString backupFiles(const QString &path);
-    // The archive backupFiles writes to today.
+    // The archive the run writes to today in the backup folder.
     QString todaysArchive() const;
 
     // Step 1: transfers every listed file as one session. Each file is claimed

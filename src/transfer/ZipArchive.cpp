@@ -25,6 +25,14 @@ QString dailyArchiveName(const QDate &day)
     return base.isEmpty() ? base : base + QStringLiteral(".zip");
 }
 
+QString dailyArchivePath(const QString &backupFolder, const QDate &day)
+{
+    QString folder = backupFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder + dailyArchiveName(day);
+}
+
 namespace {
 
 QByteArray nativeName(const QString &path)

@@ -16,6 +16,8 @@ namespace al3 {
 QString dailyArchiveBaseName(const QDate &day);
 // dailyArchiveBaseName + ".zip", or empty for an invalid date.
 QString dailyArchiveName(const QDate &day);
+// The day's archive inside the backup folder (which may end in a separator).
+QString dailyArchivePath(const QString &backupFolder, const QDate &day);
 
 // The daily backup archives: adds files under their bare names, deletes and
 // extracts entries, lists them. Never asks anything; every failure is a
