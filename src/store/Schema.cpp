@@ -341,8 +341,8 @@ QString prefixUpperBound(const QString &prefix)
 
 // The stored transactions' policy numbers get the same kind of substring
 // structure as the policies, so that the report's "contains" part is an index
-// lookup on a million transactions. Bulk imports and deletes keep it in step
-// once per statement on PostgreSQL, through the statement's transition table.
+// lookup on a million transactions. Imports, deletes and updates keep it in step
+// once per statement on PostgreSQL, through the statement's transition tables.
 void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
 {
     const QString ifMissing = beside ? QStringLiteral("if not exists ") : QString();
@@ -390,12 +390,17 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
     out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_removed() returns trigger "
                           "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes s using "
                           "removed o where s.transaction_id = o.transaction_id; return null; end $$");
+    // Updates keep the transaction id; only rows whose number changed are redone.
+    const QString changedRows = QStringLiteral(
+        "before_rows o join after_rows n on o.transaction_id = n.transaction_id and o.policy_number is distinct "
+        "from n.policy_number");
     out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_changed() returns trigger "
-                          "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes where "
-                          "transaction_id = old.transaction_id; insert into al3data.al3transactions_policy_suffixes "
-                          "(transaction_id, suffix) select new.transaction_id, upper(substr(btrim(new.policy_number), "
-                          "i)) from generate_series(1, coalesce(length(btrim(new.policy_number)), 0)) i; "
-                          "return null; end $$");
+                          "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes s using "
+                          "%1 where s.transaction_id = o.transaction_id; insert into "
+                          "al3data.al3transactions_policy_suffixes (transaction_id, suffix) select n.transaction_id, "
+                          "upper(substr(btrim(n.policy_number), i)) from %1, generate_series(1, "
+                          "coalesce(length(btrim(n.policy_number)), 0)) i; return null; end $$")
+               .arg(changedRows);
     if (beside) {
         for (const char *name :
              {"al3transactions_suffixes_added", "al3transactions_suffixes_removed", "al3transactions_suffixes_changed"})
@@ -412,10 +417,9 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
     out << QStringLiteral("create trigger al3transactions_suffixes_removed after delete on al3data.al3transactions "
                           "referencing old table as removed for each statement "
                           "execute function al3data.al3transactions_suffixes_removed()");
-    out << QStringLiteral("create trigger al3transactions_suffixes_changed after update of transaction_id, "
-                          "policy_number on al3data.al3transactions for each row when (old.policy_number is "
-                          "distinct from new.policy_number or old.transaction_id is distinct from "
-                          "new.transaction_id) execute function al3data.al3transactions_suffixes_changed()");
+    out << QStringLiteral("create trigger al3transactions_suffixes_changed after update on al3data.al3transactions "
+                          "referencing old table as before_rows new table as after_rows for each statement "
+                          "execute function al3data.al3transactions_suffixes_changed()");
 }
 
 } // namespace
