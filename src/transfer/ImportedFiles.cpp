@@ -99,11 +99,6 @@ ImportedFiles::ImportedFiles(Connection &connection) : connection_(connection) {
 
 ImportedFiles::~ImportedFiles() = default;
 
-QString ImportedFiles::contentKey(const QByteArray &content)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-}
-
 QString ImportedFiles::normalisedContentKey(const QString &path)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);

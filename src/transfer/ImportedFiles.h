@@ -48,11 +48,10 @@ public:
     // another workstation's import before giving up with an error.
     static constexpr int WaitMilliseconds = 180000;
 
-    static QString contentKey(const QByteArray &content);
-    // contentKey of the file's normalised text, read a piece at a time.
-    // Throws DownloadFormatError and DownloadFileError.
+    // The SHA-256 of the file's normalised text (each record ended by CR LF),
+    // read a piece at a time. Throws DownloadFormatError and DownloadFileError.
     static QString normalisedContentKey(const QString &path);
-    // contentKey of the file as it stands.
+    // The SHA-256 of the file as it stands.
     static QString rawContentKey(const QString &path);
 
     // Reads the file and claims it. A file that is gone counts as taken by
