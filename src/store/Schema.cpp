@@ -339,6 +339,15 @@ QString prefixUpperBound(const QString &prefix)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
+// "select <id>, <suffix> from <rows>, <its positions>": one row for every
+// suffix of the trimmed number, upper-cased, the way the suffix tables hold them.
+QString suffixRowsSelect(const QString &id, const QString &number, const QString &rows)
+{
+    const QString positions = QStringLiteral("generate_series(1, coalesce(length(btrim(%1)), 0)) i").arg(number);
+    return QStringLiteral("select %1, upper(substr(btrim(%2), i)) from %3")
+        .arg(id, number, rows.isEmpty() ? positions : rows + QStringLiteral(", ") + positions);
+}
+
 // The stored transactions' policy numbers get the same kind of substring
 // structure as the policies, so that the report's "contains" part is an index
 // lookup on a million transactions. Imports, deletes and updates keep it in step
@@ -371,9 +380,9 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
                    .arg(ifMissing);
         return;
     }
-    const QString suffixesOf =
-        QStringLiteral("select n.transaction_id, upper(substr(btrim(n.policy_number), i)) from %1 n, "
-                       "generate_series(1, coalesce(length(btrim(n.policy_number)), 0)) i");
+    const auto suffixesOf = [](const QString &rows) {
+        return suffixRowsSelect(QStringLiteral("n.transaction_id"), QStringLiteral("n.policy_number"), rows);
+    };
     out << QStringLiteral("create table %1al3data.al3transactions_policy_suffixes (transaction_id integer not null, "
                           "suffix text collate ucs_basic not null)")
                .arg(ifMissing);
@@ -386,7 +395,7 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
     out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_added() returns trigger "
                           "language plpgsql as $$ begin insert into al3data.al3transactions_policy_suffixes "
                           "(transaction_id, suffix) %1; return null; end $$")
-               .arg(suffixesOf.arg(QStringLiteral("added")));
+               .arg(suffixesOf(QStringLiteral("added n")));
     out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_removed() returns trigger "
                           "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes s using "
                           "removed o where s.transaction_id = o.transaction_id; return null; end $$");
@@ -397,10 +406,8 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
     out << QStringLiteral("create or replace function al3data.al3transactions_suffixes_changed() returns trigger "
                           "language plpgsql as $$ begin delete from al3data.al3transactions_policy_suffixes s using "
                           "%1 where s.transaction_id = o.transaction_id; insert into "
-                          "al3data.al3transactions_policy_suffixes (transaction_id, suffix) select n.transaction_id, "
-                          "upper(substr(btrim(n.policy_number), i)) from %1, generate_series(1, "
-                          "coalesce(length(btrim(n.policy_number)), 0)) i; return null; end $$")
-               .arg(changedRows);
+                          "al3data.al3transactions_policy_suffixes (transaction_id, suffix) %2; return null; end $$")
+               .arg(changedRows, suffixesOf(changedRows));
     if (beside) {
         for (const char *name :
              {"al3transactions_suffixes_added", "al3transactions_suffixes_removed", "al3transactions_suffixes_changed"})
@@ -409,7 +416,7 @@ void appendTransactionPolicySearch(QStringList &out, Engine engine, bool beside)
         out << QStringLiteral("insert into al3data.al3transactions_policy_suffixes (transaction_id, suffix) %1 "
                               "where not exists (select 1 from al3data.al3transactions_policy_suffixes s "
                               "where s.transaction_id = n.transaction_id)")
-                   .arg(suffixesOf.arg(QStringLiteral("al3data.al3transactions")));
+                   .arg(suffixesOf(QStringLiteral("al3data.al3transactions n")));
     }
     out << QStringLiteral("create trigger al3transactions_suffixes_added after insert on al3data.al3transactions "
                           "referencing new table as added for each statement "
@@ -549,22 +556,23 @@ QStringList createSchemaStatements(Engine engine, SchemaMode mode)
         out << QStringLiteral("create index %1policyno_suffixes_policy on al3data.policyno_suffixes (policy_id)")
                    .arg(ifMissing);
         out << QStringLiteral(
-            "create or replace function al3data.cpolicy_suffixes_sync() returns trigger language plpgsql as $$ begin "
-            "if tg_op in ('UPDATE', 'DELETE') then delete from al3data.policyno_suffixes where policy_id = old.id; "
-            "end if; "
-            "if tg_op in ('INSERT', 'UPDATE') then insert into al3data.policyno_suffixes(policy_id, suffix) "
-            "select new.id, upper(substr(btrim(new.policyno), i)) "
-            "from generate_series(1, coalesce(length(btrim(new.policyno)), 0)) i; end if; "
-            "return null; end $$");
+                   "create or replace function al3data.cpolicy_suffixes_sync() returns trigger language plpgsql as $$ "
+                   "begin "
+                   "if tg_op in ('UPDATE', 'DELETE') then delete from al3data.policyno_suffixes where policy_id = "
+                   "old.id; "
+                   "end if; "
+                   "if tg_op in ('INSERT', 'UPDATE') then insert into al3data.policyno_suffixes(policy_id, suffix) "
+                   "%1; end if; return null; end $$")
+                   .arg(suffixRowsSelect(QStringLiteral("new.id"), QStringLiteral("new.policyno"), QString()));
         if (beside) {
             // The policies the agency already has, once: a policy with suffix rows has been done.
             out << QStringLiteral("drop trigger if exists cpolicy_suffixes_sync on cpolicy");
             out << QStringLiteral("drop trigger if exists cpolicy_suffixes_change on cpolicy");
-            out << QStringLiteral(
-                "insert into al3data.policyno_suffixes(policy_id, suffix) "
-                "select c.id, upper(substr(btrim(c.policyno), i)) from cpolicy c, "
-                "generate_series(1, coalesce(length(btrim(c.policyno)), 0)) i "
-                "where not exists (select 1 from al3data.policyno_suffixes s where s.policy_id = c.id)");
+            out << QStringLiteral("insert into al3data.policyno_suffixes(policy_id, suffix) %1 "
+                                  "where not exists (select 1 from al3data.policyno_suffixes s where s.policy_id = "
+                                  "c.id)")
+                       .arg(suffixRowsSelect(QStringLiteral("c.id"), QStringLiteral("c.policyno"),
+                                             QStringLiteral("cpolicy c")));
         }
         out << QStringLiteral("create trigger cpolicy_suffixes_sync after insert or delete on cpolicy for each row "
                               "execute function al3data.cpolicy_suffixes_sync()");
