@@ -196,14 +196,22 @@ public:
     void text(QStringView value)
     {
         separate();
+        // Written straight into room for the longest form (every character
+        // escaped in two bytes), then cut to what was written.
+        const qsizetype at = out_.size();
+        out_.resize(at + 2 * value.size());
+        char *const begin = out_.data() + at;
+        char *p = begin;
         for (qsizetype i = 0; i < value.size(); ++i) {
             const char16_t c = value[i].unicode();
             if (c >= 0x80) {
+                out_.truncate(at + (p - begin));
                 escaped(value.sliced(i).toUtf8());
                 return;
             }
-            put(char(c));
+            p = put(p, char(c));
         }
+        out_.truncate(at + (p - begin));
     }
     void textOrNull(bool present, const QString &value) { present ? text(value) : null(); }
     // A field of the record by the reading rule (trimmed, "?" deleted).
@@ -274,32 +282,26 @@ private:
         else
             out_.append('\t');
     }
-    void put(char c)
+    static char *put(char *p, char c)
     {
-        switch (c) {
-        case '\\':
-            out_.append("\\\\", 2);
-            break;
-        case '\t':
-            out_.append("\\t", 2);
-            break;
-        case '\n':
-            out_.append("\\n", 2);
-            break;
-        case '\r':
-            out_.append("\\r", 2);
-            break;
-        case '\0':
-            out_.append(' ');
-            break;
-        default:
-            out_.append(c);
+        const char escape = c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : 0;
+        if (escape) {
+            *p++ = '\\';
+            *p++ = escape;
+        } else {
+            *p++ = c == '\0' ? ' ' : c;
         }
+        return p;
     }
     void escaped(const QByteArray &utf8)
     {
+        const qsizetype at = out_.size();
+        out_.resize(at + 2 * utf8.size());
+        char *const begin = out_.data() + at;
+        char *p = begin;
         for (const char c : utf8)
-            put(c);
+            p = put(p, c);
+        out_.truncate(at + (p - begin));
     }
 
     QByteArray &out_;

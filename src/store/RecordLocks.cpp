@@ -57,6 +57,27 @@ RecordLocks::~RecordLocks()
     releaseAll();
 }
 
+bool RecordLocks::callPostgres(std::optional<QSqlQuery> &query, const char *function, const QString &table,
+                               const QString &key)
+{
+    const QString sql = QStringLiteral("select %1(hashtext(?), hashtext(?))").arg(QLatin1String(function));
+    if (!query) {
+        query.emplace(connection_.database());
+        if (!query->prepare(sql)) {
+            const QString why = query->lastError().text();
+            query.reset();
+            throw DatabaseError(why, sql);
+        }
+    }
+    query->addBindValue(table.toLower());
+    query->addBindValue(key);
+    if (!query->exec())
+        throw DatabaseError(query->lastError().text(), sql);
+    const bool result = query->next() && query->value(0).toBool();
+    query->finish();
+    return result;
+}
+
 void RecordLocks::setLeaseSeconds(int seconds)
 {
     g_leaseSeconds = seconds;
@@ -80,9 +101,7 @@ LockResult RecordLocks::tryLock(const QString &table, const QString &key)
     }
     bool taken = false;
     if (connection_.engine() == Engine::Postgres) {
-        QSqlQuery q = run(connection_, QStringLiteral("select pg_try_advisory_lock(hashtext(?), hashtext(?))"),
-                          {table.toLower(), key});
-        taken = q.next() && q.value(0).toBool();
+        taken = callPostgres(tryLock_, "pg_try_advisory_lock", table, key);
     } else {
         taken = takeSqlite(lockKey);
     }
@@ -136,7 +155,7 @@ void RecordLocks::unlock(const QString &table, const QString &key)
         return;
     held_.erase(it);
     if (connection_.engine() == Engine::Postgres)
-        run(connection_, QStringLiteral("select pg_advisory_unlock(hashtext(?), hashtext(?))"), {table.toLower(), key});
+        callPostgres(unlock_, "pg_advisory_unlock", table, key);
     else
         run(connection_,
             QStringLiteral("delete from al3data.%1 where lock_key = ? and owner = ?").arg(QLatin1String(LockTableName)),

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QString>
+
+#include <optional>
 
 namespace al3 {
 
@@ -34,8 +37,13 @@ public:
 
 private:
     bool takeSqlite(const QString &lockKey);
+    // On the server: the lock function called through a statement prepared
+    // once per connection, one round trip a call instead of three.
+    bool callPostgres(std::optional<QSqlQuery> &query, const char *function, const QString &table, const QString &key);
     Connection &connection_;
     QHash<QString, int> held_;
+    std::optional<QSqlQuery> tryLock_;
+    std::optional<QSqlQuery> unlock_;
 };
 
 } // namespace al3
