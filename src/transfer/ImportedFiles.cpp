@@ -211,7 +211,7 @@ void ImportedFiles::beginFileTransaction()
 }
 
 ImportResult ImportedFiles::importClaimed(const FileClaim &claim, const ImportOptions &options, ProgressSink &progress,
-                                          Prompt &prompt)
+                                          Prompt &prompt, const std::function<void()> &alsoWrite)
 {
     // The file's transaction holds the counters' row until it ends: on the
     // server the counters' lock is held as long, so that workstations take
@@ -233,6 +233,8 @@ ImportResult ImportedFiles::importClaimed(const FileClaim &claim, const ImportOp
                             .arg(options.sessionId)
                             .arg(result.transactions)
                             .arg(quoteSql(day.toString(QStringLiteral("MM/dd/yyyy")))));
+    if (alsoWrite)
+        alsoWrite();
     transaction.commit();
     return result;
 }

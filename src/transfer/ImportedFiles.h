@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace al3 {
 
@@ -62,9 +63,10 @@ public:
     void release(const FileClaim &claim) noexcept;
 
     // Imports a claimed file all or nothing: its rows and its record in one
-    // database transaction. On an error nothing of the file is stored.
+    // database transaction, with what alsoWrite writes (it throws to undo
+    // all of it). On an error nothing of the file is stored.
     ImportResult importClaimed(const FileClaim &claim, const ImportOptions &options, ProgressSink &progress,
-                               Prompt &prompt);
+                               Prompt &prompt, const std::function<void()> &alsoWrite = {});
 
 private:
     void waitForCounters();

@@ -208,17 +208,22 @@ bool TransferRun::addSession(int sessionId)
 
 void TransferRun::updateSessionFiles(int sessionId, const QString &entryName)
 {
-    // One statement that appends in place: reading the list, editing it and
-    // writing it back cost several round trips a file, more than the import
-    // of a small file on a server, and could lose a name written meanwhile.
     try {
-        connection_.execute(QStringLiteral("update al3data\\al3sessions set session_files = "
-                                           "coalesce(session_files, '') || %1 where session_id = %2")
-                                .arg(quoteSql(entryName + QLatin1Char('\r')))
-                                .arg(sessionId));
+        appendSessionFile(sessionId, entryName);
     } catch (const DatabaseError &e) {
         prompt_.error(e.message());
     }
+}
+
+void TransferRun::appendSessionFile(int sessionId, const QString &entryName)
+{
+    // One statement that appends in place: reading the list, editing it and
+    // writing it back cost several round trips a file, more than the import
+    // of a small file on a server, and could lose a name written meanwhile.
+    connection_.execute(QStringLiteral("update al3data\\al3sessions set session_files = "
+                                       "coalesce(session_files, '') || %1 where session_id = %2")
+                            .arg(quoteSql(entryName + QLatin1Char('\r')))
+                            .arg(sessionId));
 }
 
 QString TransferRun::todaysArchive() const
@@ -330,8 +335,8 @@ TransferOutcome TransferRun::transfer()
                 std::rethrow_exception(prepared.archiveError);
             if (prepared.entry.isEmpty())
                 prepared.entry = batch.archive(file.path); // it was away when the batch was archived
-            updateSessionFiles(outcome.sessionId, prepared.entry);
             if (claim.state == FileClaim::State::AlreadyImported) {
+                updateSessionFiles(outcome.sessionId, prepared.entry);
                 outcome.alreadyImported << file.path;
                 row = noteRow(fileCounter++, shownName,
                               QStringLiteral("Not imported again: its content was imported in session %1 of %2. It "
@@ -341,7 +346,12 @@ TransferOutcome TransferRun::transfer()
                               start);
             } else {
                 const ImportOptions options{outcome.sessionId, file.pathId, userId_, connection_.serverNow()};
-                const int count = record.importClaimed(claim, options, progress, prompt_).transactions;
+                // Listed in its session in the transaction of its rows: a
+                // session lists every file it stored, and only those.
+                const int count = record
+                                      .importClaimed(claim, options, progress, prompt_,
+                                                     [&] { appendSessionFile(outcome.sessionId, prepared.entry); })
+                                      .transactions;
                 const QString end = timeText(QTime::currentTime());
                 row = buildSummaryRow(fileCounter, shownName, start, end, count);
                 ++fileCounter;
@@ -350,6 +360,9 @@ TransferOutcome TransferRun::transfer()
             }
         } catch (const std::exception &e) {
             record.release(claim);
+            // Archived for this session before its import was tried, as every file the run reached.
+            if (!prepared.entry.isEmpty())
+                updateSessionFiles(outcome.sessionId, prepared.entry);
             batch.dropUnreached();
             const bool stays = QFileInfo::exists(file.path);
             const qsizetype later = files_.size() - 1;

@@ -72,8 +72,11 @@ public:
     // Appends the session row of a drawn session number; false when it could
     // not be written (the message has been shown; the run goes on).
     bool addSession(int sessionId);
-    // Appends the file's archive entry name and a CR to the session's file list.
+    // Appends the file's archive entry name and a CR to the session's file
+    // list; a failure is shown and the run goes on.
     void updateSessionFiles(int sessionId, const QString &entryName);
+    // The same in one statement that throws DatabaseError, for a caller's transaction.
+    void appendSessionFile(int sessionId, const QString &entryName);
     // The archive the run writes to today in the backup folder.
     QString todaysArchive() const;
 
