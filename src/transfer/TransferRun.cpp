@@ -18,6 +18,7 @@
 #include "store/SqlLiterals.h"
 #include "transfer/ArchiveBatch.h"
 #include "transfer/DirectoryControl.h"
+#include "transfer/FileRemover.h"
 #include "transfer/ImportedFiles.h"
 #include "transfer/ZipArchive.h"
 
@@ -276,11 +277,19 @@ TransferOutcome TransferRun::transfer()
     FileProgress progress(progress_, outcome.filesListed);
     ImportedFiles record(connection_);
     ArchiveBatch batch(zip_, backupPath_);
+    FileRemover remover;
+    const auto warnUndeleted = [this](const QStringList &paths) {
+        for (const QString &path : paths)
+            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
+                                        "imported again, but remove it from its folder.")
+                             .arg(visibleText(QDir::toNativeSeparators(path))));
+    };
     int fileCounter = 0;
     int fileNumber = 0;
     while (!files_.isEmpty()) {
         if (stopRequested_) {
             outcome.stopped = true;
+            warnUndeleted(remover.finish());
             batch.dropUnreached();
             summaryRows_ << noteRow(fileCounter, QString(),
                                     QStringLiteral("Stopped when the window was closed; the %1 file(s) not yet "
@@ -360,6 +369,7 @@ TransferOutcome TransferRun::transfer()
             }
         } catch (const std::exception &e) {
             record.release(claim);
+            warnUndeleted(remover.finish());
             // Archived for this session before its import was tried, as every file the run reached.
             if (!prepared.entry.isEmpty())
                 updateSessionFiles(outcome.sessionId, prepared.entry);
@@ -381,12 +391,10 @@ TransferOutcome TransferRun::transfer()
             return outcome;
         }
         // The import is committed with its record: the file as delivered is in
-        // the archive, and it can never be imported twice. It goes before the
-        // page shows it.
-        if (!DirectoryControl::removeFile(file.path))
-            prompt_.warn(QStringLiteral("The file \"%1\" was transferred but could not be deleted; it will not be "
-                                        "imported again, but remove it from its folder.")
-                             .arg(visibleText(QDir::toNativeSeparators(file.path))));
+        // the archive, and it can never be imported twice. Its deletion starts
+        // now, while the run goes on.
+        remover.remove(file.path);
+        warnUndeleted(remover.takeFailures());
         record.release(claim);
         files_.removeFirst();
         ++outcome.filesTransferred;
@@ -399,6 +407,7 @@ TransferOutcome TransferRun::transfer()
         summaryRows_ << row;
         notifySummary();
     }
+    warnUndeleted(remover.finish());
     batch.dropUnreached();
 
     try {

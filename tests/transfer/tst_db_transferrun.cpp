@@ -308,6 +308,31 @@ private slots:
                  qPrintable(rows[2]));
     }
 
+    // A stop while the files after the first batch are being archived ahead:
+    // only the file transferred keeps its entry, every other file stays.
+    void aStopDropsTheBatchArchivedAhead()
+    {
+        Installation in;
+        in.addPath(in.path(QStringLiteral("download")), QStringLiteral("Main"));
+        const int files = ArchiveBatch::MinFiles + 5;
+        for (int i = 0; i < files; ++i)
+            in.deliver(i == 0 ? QStringLiteral("two-policies.al3") : QStringLiteral("one-policy.al3"),
+                       QStringLiteral("download"), QStringLiteral("f%1.al3").arg(i, 2, 10, QLatin1Char('0')));
+        in.run.initializeFileListFromPaths();
+        in.progress.onLabel = [&](const QString &label) {
+            if (label.startsWith(QLatin1String("file 1 of ")) && label.endsWith(QLatin1String("importing...")))
+                in.run.requestStop();
+        };
+
+        const TransferOutcome outcome = in.run.transfer();
+
+        QVERIFY(outcome.stopped);
+        QCOMPARE(outcome.filesTransferred, 1);
+        QCOMPARE(in.archived(), QStringList{QStringLiteral("f00.al3")});
+        QCOMPARE(in.sessionFiles(outcome.sessionId), QStringLiteral("f00.al3\r"));
+        QCOMPARE(QDir(in.path(QStringLiteral("download"))).entryList(QDir::Files).size(), files - 1);
+    }
+
     // More files than one archive batch: every one archived once, in list
     // order, listed in the session and deleted.
     void manyFilesAreArchivedInBatches()
