@@ -261,9 +261,7 @@ void AssignWindow::addClient(int transactionId, int rowIndex)
         cancelRecord(QStringLiteral("Client"), client, prompt_);
         return;
     }
-    list_.updateUnassignedClientLink(rowIndex, transactionId, keyfield, id);
-    list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, id);
-    refreshHtml();
+    showClientOnRow(rowIndex, transactionId, keyfield, id);
 }
 
 void AssignWindow::assignToClient(int clientId, int transactionId, int rowIndex)
@@ -275,10 +273,7 @@ void AssignWindow::assignToClient(int clientId, int transactionId, int rowIndex)
     run(picker);
     if (picker.resultClientId() == -1)
         return;
-    Query query(connection_);
-    list_.updateUnassignedClientLink(rowIndex, transactionId, picker.resultKeyfield(), picker.resultClientId());
-    list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, picker.resultClientId());
-    refreshHtml();
+    showClientOnRow(rowIndex, transactionId, picker.resultKeyfield(), picker.resultClientId());
 }
 
 void AssignWindow::chooseClient(int clientId, int transactionId, int rowIndex)
@@ -289,10 +284,16 @@ void AssignWindow::chooseClient(int clientId, int transactionId, int rowIndex)
         prompt_.warn(tr("This client is no longer on file."));
         return;
     }
-    Query query(connection_);
-    if (!list_.updateUnassignedClientLink(rowIndex, transactionId, client->keyfield, client->id))
+    showClientOnRow(rowIndex, transactionId, client->keyfield, client->id);
+}
+
+void AssignWindow::showClientOnRow(int rowIndex, int transactionId, const QString &keyfield, int clientId)
+{
+    // A row assigned or gone meanwhile keeps what it shows.
+    if (!list_.updateUnassignedClientLink(rowIndex, transactionId, keyfield, clientId))
         return;
-    list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, client->id);
+    Query query(connection_);
+    list_.buildUnassignedPolicyLinks(query, rowIndex, transactionId, clientId);
     refreshHtml();
 }
 

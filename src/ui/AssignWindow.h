@@ -63,6 +63,8 @@ private:
     void assignToPolicy(int target, int transactionId, const QString &command, int rowIndex);
     // A suggested client chosen with one click, as if picked in the client picker.
     void chooseClient(int clientId, int transactionId, int rowIndex);
+    // The row's client cell names the client and its policies are offered.
+    void showClientOnRow(int rowIndex, int transactionId, const QString &keyfield, int clientId);
     void showTransaction(int transactionId);
     int run(QDialog &dialog);
 
