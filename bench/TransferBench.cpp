@@ -8,9 +8,8 @@
 #include "samples/SampleDownloadWriter.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/RecordHelpers.h"
 #include "store/SqlLiterals.h"
-#include "transfer/ImportedFiles.h"
+#include "transfer/SessionImport.h"
 #include "transfer/TransferRun.h"
 #include "transfer/ZipArchive.h"
 
@@ -101,8 +100,8 @@ Figures transferRun(const QString &serverUri, const al3::SampleDownloadWriter &w
     return {seconds, outcome.filesTransferred, outcome.transactions};
 }
 
-// What al3admin import does with the files: one session, each file claimed
-// and imported all or nothing with its record.
+// al3admin import of the same files: one session, each file claimed and
+// imported all or nothing with its record, nothing archived or deleted.
 Figures adminImport(const QString &serverUri, const al3::SampleDownloadWriter &writer, const QStringList &files)
 {
     BenchDatabase scratch(serverUri, scratchName(QStringLiteral("admin")));
@@ -114,23 +113,11 @@ Figures adminImport(const QString &serverUri, const al3::SampleDownloadWriter &w
     al3::NullProgress progress;
     QElapsedTimer clock;
     clock.start();
-    const int sessionId = al3::nextCounterWait(*c, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
-    QStringList names;
-    for (const QString &file : copies)
-        names << QFileInfo(file).fileName();
-    c->execute(QStringLiteral("insert into al3data\\al3sessions (session_id, import_by, session_date, session_files) "
-                              "values (%1, 0, {d %2}, %3)")
-                   .arg(sessionId)
-                   .arg(al3::quoteSql(c->serverNow().date().toString(QStringLiteral("MM/dd/yyyy"))),
-                        al3::quoteSql(names.join(QLatin1Char('\r')) + QLatin1Char('\r'))));
+    al3::SessionImport session(*c, 0, progress, prompt);
+    session.begin(copies);
     Figures f;
-    al3::ImportedFiles record(*c);
     for (const QString &file : copies) {
-        const al3::FileClaim claim = record.claim(file);
-        al3::ImportOptions options;
-        options.sessionId = sessionId;
-        f.transactions += record.importClaimed(claim, options, progress, prompt).transactions;
-        record.release(claim);
+        f.transactions += session.import(file).result.transactions;
         ++f.files;
     }
     f.seconds = clock.nsecsElapsed() / 1e9;

@@ -8,9 +8,7 @@
 #include "store/Connection.h"
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
-#include "store/RecordHelpers.h"
-#include "store/SqlLiterals.h"
-#include "transfer/ImportedFiles.h"
+#include "transfer/SessionImport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,48 +74,26 @@ int runImport(const QStringList &args)
     try {
         auto connection = al3::Connection::open(dataPath, engineOf(dataPath));
         al3::checkOwnStructures(*connection);
-        const int sessionId =
-            al3::nextCounterWait(*connection, QStringLiteral("al3settings"), QStringLiteral("session_id"), prompt);
-        QStringList names;
-        for (const QString &file : files)
-            names << QFileInfo(file).fileName();
-        const QDateTime now = connection->serverNow();
-        connection->execute(QStringLiteral("insert into al3data\\al3sessions (session_id, import_by, session_date, "
-                                           "session_files) values (%1, %2, {d %3}, %4)")
-                                .arg(sessionId)
-                                .arg(userId)
-                                .arg(al3::quoteSql(now.date().toString(QStringLiteral("MM/dd/yyyy"))),
-                                     al3::quoteSql(names.join(QLatin1Char('\r')) + QLatin1Char('\r'))));
+        al3::SessionImport session(*connection, userId, progress, prompt);
+        const int sessionId = session.begin(files);
         int transactions = 0;
         int groups = 0;
         int skipped = 0;
-        al3::ImportedFiles record(*connection);
         for (const QString &file : files) {
-            const al3::FileClaim claim = record.claim(file);
+            const al3::SessionFile done = session.import(file);
             const QString shown = al3::visibleText(QDir::toNativeSeparators(file));
-            if (claim.state == al3::FileClaim::State::TakenElsewhere) {
+            if (done.claim.state == al3::FileClaim::State::TakenElsewhere) {
                 out << shown << ": skipped, being imported by another workstation\n";
                 ++skipped;
                 continue;
             }
-            if (claim.state == al3::FileClaim::State::AlreadyImported) {
-                out << shown << ": skipped, already imported in session " << claim.importedSession << " of "
-                    << claim.importedOn.toString(QStringLiteral("MM/dd/yyyy")) << "\n";
-                record.release(claim);
+            if (done.claim.state == al3::FileClaim::State::AlreadyImported) {
+                out << shown << ": skipped, already imported in session " << done.claim.importedSession << " of "
+                    << done.claim.importedOn.toString(QStringLiteral("MM/dd/yyyy")) << "\n";
                 ++skipped;
                 continue;
             }
-            al3::ImportOptions options;
-            options.sessionId = sessionId;
-            options.importBy = userId;
-            al3::ImportResult r;
-            try {
-                r = record.importClaimed(claim, options, progress, prompt);
-            } catch (...) {
-                record.release(claim);
-                throw;
-            }
-            record.release(claim);
+            const al3::ImportResult &r = done.result;
             out << shown << ": " << r.transactions << " transactions, " << r.groups << " groups";
             if (r.transactions == 0)
                 out << " (the file holds no transactions)";
