@@ -190,6 +190,7 @@ QDateTime Connection::serverNow()
 
 void Connection::begin()
 {
+    ++serial_;
     if (depth_ > 0) {
         execute(QStringLiteral("savepoint al3_level_%1").arg(depth_));
         ++depth_;
@@ -207,12 +208,14 @@ void Connection::commit()
         --depth_;
         return;
     }
+    ++serial_;
     execute(QStringLiteral("commit"));
     depth_ = 0;
 }
 
 void Connection::rollback()
 {
+    ++serial_;
     if (depth_ > 1) {
         --depth_;
         execute(QStringLiteral("rollback to savepoint al3_level_%1").arg(depth_));

@@ -55,6 +55,10 @@ public:
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
     int transactionDepth() const { return depth_; }
+    // Changes whenever a transaction or savepoint begins, the transaction
+    // commits or anything is rolled back: what was locked under one value is
+    // still locked as long as it is unchanged.
+    quint64 transactionSerial() const { return serial_; }
 
     RecordLocks &locks();
     // A text naming this connection among all workstations (host, process, instance).
@@ -83,6 +87,7 @@ private:
     Engine engine_;
     int compression_;
     int depth_ = 0;
+    quint64 serial_ = 0;
     QString ownerId_;
     std::unique_ptr<RecordLocks> locks_;
     std::map<QByteArray, std::shared_ptr<void>> attachments_;

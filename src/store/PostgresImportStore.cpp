@@ -529,12 +529,31 @@ void PostgresImportStore::insertGroups(const std::vector<ImportBatch::Group> &ro
         copyInPieces(connection_, GroupCopy, rows, appendGroup);
 }
 
+CompanyPolicyFormat PostgresImportStore::policyFormat(const QString &companyCode)
+{
+    if (!connection_.inTransaction())
+        return ImportRowStore::policyFormat(companyCode);
+    return policyFormatForWrite(companyCode);
+}
+
 CompanyPolicyFormat PostgresImportStore::policyFormatForWrite(const QString &companyCode)
 {
     // "for share" waits for a re-format of the carrier, which holds the row
     // by its update until it commits, and keeps it from starting until this
-    // batch commits.
-    return readPolicyFormat(connection_, companyCode, QStringLiteral(" for share"));
+    // batch commits. The lock lasts as long as the transaction: a format read
+    // under it earlier in the same transaction is still the one saved.
+    const bool sameTransaction = connection_.inTransaction() && sharedSerial_ == connection_.transactionSerial();
+    if (sameTransaction) {
+        if (const auto it = sharedFormats_.constFind(companyCode); it != sharedFormats_.cend())
+            return it.value();
+    } else {
+        sharedFormats_.clear();
+        sharedSerial_ = connection_.transactionSerial();
+    }
+    const CompanyPolicyFormat format = readPolicyFormat(connection_, companyCode, QStringLiteral(" for share"));
+    if (connection_.inTransaction())
+        sharedFormats_.insert(companyCode, format);
+    return format;
 }
 
 } // namespace al3

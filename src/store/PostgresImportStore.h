@@ -2,6 +2,8 @@
 
 #include "store/ImportRowStore.h"
 
+#include <QHash>
+
 namespace al3 {
 
 class Connection;
@@ -23,6 +25,9 @@ public:
     void setCurrent(const QList<int> &transactionIds, bool current) override;
     void insertTransactions(const std::vector<ImportBatch::Transaction> &rows) override;
     void insertGroups(const std::vector<ImportBatch::Group> &rows) override;
+    // Inside a transaction the carrier's row is read under a share lock at
+    // once, so that the write of the same transaction needs no second read.
+    CompanyPolicyFormat policyFormat(const QString &companyCode) override;
     CompanyPolicyFormat policyFormatForWrite(const QString &companyCode) override;
 
     // The rows in COPY's text form, one line a row, in the column order of
@@ -40,6 +45,9 @@ private:
     void insertGroupsByStatements(const std::vector<ImportBatch::Group> &rows);
 
     RowWriting writing_;
+    // Formats read under a share lock, and the transaction they were read in.
+    QHash<QString, CompanyPolicyFormat> sharedFormats_;
+    quint64 sharedSerial_ = 0;
 };
 
 } // namespace al3

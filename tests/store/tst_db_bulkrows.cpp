@@ -209,6 +209,42 @@ private slots:
         store(c, PostgresImportStore::RowWriting::Copy, fixture());
         QCOMPARE(c.scalar(QStringLiteral("select count(*) from al3data.al3groups")).toInt(), 2);
     }
+
+    // A carrier's format read under its share lock serves the rest of that
+    // transaction; once the transaction ends, or a savepoint it was read in
+    // is rolled back, the row is read again and a change made meanwhile shows.
+    void aFormatReadUnderLockLastsAsLongAsTheTransaction()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        c.execute(
+            QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
+                           "base_policy_mask, remove_last) values ('14320', 'FMG', 'FMG', '##-####', '######', 0)"));
+        const auto setMask = [&c](const char *mask) {
+            c.execute(QStringLiteral("update naiccodes set policy_mask = '%1' where naic_code = '14320'")
+                          .arg(QLatin1String(mask)));
+        };
+        PostgresImportStore store(c);
+        const QString carrier = QStringLiteral("14320");
+        {
+            Transaction transaction(c);
+            QCOMPARE(store.policyFormat(carrier).policyMask, QStringLiteral("##-####"));
+            QCOMPARE(store.policyFormatForWrite(carrier).policyMask, QStringLiteral("##-####"));
+            transaction.commit();
+        }
+        setMask("###-###");
+        {
+            Transaction transaction(c);
+            QCOMPARE(store.policyFormatForWrite(carrier).policyMask, QStringLiteral("###-###"));
+            {
+                Transaction savepoint(c);
+                setMask("####-##");
+                QCOMPARE(store.policyFormat(carrier).policyMask, QStringLiteral("####-##"));
+            } // rolled back, with the lock taken in it
+            QCOMPARE(store.policyFormatForWrite(carrier).policyMask, QStringLiteral("###-###"));
+        }
+        QCOMPARE(store.policyFormat(carrier).policyMask, QStringLiteral("###-###")); // outside: read as it stands
+    }
 };
 
 QTEST_MAIN(TestBulkRows)
