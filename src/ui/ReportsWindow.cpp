@@ -162,7 +162,6 @@ void ReportsWindow::buildWindow()
     tools->addWidget(btnNext_);
     tools->addWidget(btnLast_);
     tools->addStretch(1);
-    tools->addWidget(lblRows_);
 
     // The criteria, each check box beside its value controls.
     auto *criteria = new QGroupBox(QStringLiteral("Report Criteria"), this);
@@ -222,6 +221,9 @@ void ReportsWindow::buildWindow()
     side->addWidget(criteria);
     side->addWidget(new QLabel(QStringLiteral("Sort by:"), this));
     side->addWidget(lstOrder_, 1);
+    // Under the criteria rather than at the end of the tool row, which a
+    // narrow window cuts off.
+    side->addWidget(lblRows_);
     auto *sideWidget = new QWidget(this);
     sideWidget->setLayout(side);
     side->setContentsMargins(0, 0, 0, 0);

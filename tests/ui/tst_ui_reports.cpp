@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -256,6 +257,14 @@ private slots:
         window.findChild<QToolButton *>("btnActual")->click();
         QTest::qWait(50);
         QVERIFY(window.grab().save(QStringLiteral(AL3_BINARY_DIR "/screenshots/reports-actual-%1.png").arg(scale)));
+        // On a small screen the row count still shows whole.
+        window.resize(1024, 700);
+        QTest::qWait(50);
+        const auto *rows = window.findChild<QLabel *>("lblRows");
+        QVERIFY(rows->text().contains(QStringLiteral("transaction")));
+        QCOMPARE(rows->visibleRegion().boundingRect().width(), rows->width());
+        QVERIFY(rows->width() >= rows->sizeHint().width());
+        QVERIFY(window.grab().save(QStringLiteral(AL3_BINARY_DIR "/screenshots/reports-narrow-%1.png").arg(scale)));
     }
 };
 
