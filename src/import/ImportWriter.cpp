@@ -22,7 +22,7 @@ auto newness(const QDate &transactionDate, const QDate &effectiveDate, int trans
 } // namespace
 
 ImportWriter::ImportWriter(Connection &connection)
-    : connection_(connection), store_(ImportRowStore::create(connection)),
+    : store_(ImportRowStore::create(connection)),
       counters_(std::make_unique<CounterReservation>(
           connection, QStringLiteral("al3settings"),
           QStringList{QStringLiteral("transaction_id"), QStringLiteral("group_id")}))

@@ -51,7 +51,6 @@ private:
     void resolveCurrent(ImportBatch &batch);
     void reconcileFormats(ImportBatch &batch);
 
-    Connection &connection_;
     std::unique_ptr<ImportRowStore> store_;
     std::unique_ptr<CounterReservation> counters_;
 };
