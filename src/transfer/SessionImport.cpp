@@ -5,6 +5,7 @@
 #include "store/SqlLiterals.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace al3 {
 
@@ -31,22 +32,15 @@ int SessionImport::begin(const QStringList &files)
 
 SessionFile SessionImport::import(const QString &file)
 {
-    SessionFile outcome;
-    outcome.claim = record_.claim(file);
-    if (outcome.claim.state != FileClaim::State::Claimed) {
-        record_.release(outcome.claim);
+    const FileClaim claim = record_.claim(file);
+    const auto release = qScopeGuard([&] { record_.release(claim); });
+    SessionFile outcome{claim, {}};
+    if (claim.state != FileClaim::State::Claimed)
         return outcome;
-    }
     ImportOptions options;
     options.sessionId = sessionId_;
     options.importBy = userId_;
-    try {
-        outcome.result = record_.importClaimed(outcome.claim, options, progress_, prompt_);
-    } catch (...) {
-        record_.release(outcome.claim);
-        throw;
-    }
-    record_.release(outcome.claim);
+    outcome.result = record_.importClaimed(claim, options, progress_, prompt_);
     return outcome;
 }
 

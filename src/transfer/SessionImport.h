@@ -16,7 +16,6 @@ class Prompt;
 struct SessionFile {
     FileClaim claim; // TakenElsewhere or AlreadyImported: skipped
     ImportResult result;
-    bool imported() const { return claim.state == FileClaim::State::Claimed; }
 };
 
 // Files imported in place as one session, the way an administrator imports
