@@ -2,6 +2,7 @@
 
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
+#include "store/SqlLiterals.h"
 
 #include <QUrl>
 
@@ -36,4 +37,15 @@ BenchDatabase::~BenchDatabase()
         admin->execute(QStringLiteral("drop database if exists ") + name_);
     } catch (const al3::DatabaseError &) {
     }
+}
+
+void addSampleCarriers(Connection &connection, const QList<al3::SampleCarrier> &carriers)
+{
+    for (const auto &carrier : carriers)
+        connection.execute(
+            QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
+                           "base_policy_mask, remove_last) values (%1, %2, %2, %3, %4, %5)")
+                .arg(al3::quoteSql(carrier.naic), al3::quoteSql(carrier.name), al3::quoteSql(carrier.policyMask),
+                     al3::quoteSql(carrier.basePolicyMask))
+                .arg(carrier.removeLast));
 }

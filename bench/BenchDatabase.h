@@ -1,5 +1,6 @@
 #pragma once
 
+#include "samples/SampleDownloadWriter.h"
 #include "store/Connection.h"
 
 #include <QString>
@@ -26,3 +27,6 @@ private:
     QTemporaryDir folder_;
     QString path_;
 };
+
+// The sample writer's carriers as naiccodes rows, with their policy masks.
+void addSampleCarriers(al3::Connection &connection, const QList<al3::SampleCarrier> &carriers);

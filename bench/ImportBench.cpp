@@ -12,7 +12,6 @@
 #include "store/DatabaseCreator.h"
 #include "store/DatabaseError.h"
 #include "store/PostgresImportStore.h"
-#include "store/SqlLiterals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,16 +59,6 @@ struct Timing {
 QString scratchName(const QString &what)
 {
     return QStringLiteral("al3bench_%1_%2").arg(what).arg(QCoreApplication::applicationPid());
-}
-
-void addCarriers(Connection &c, const QList<al3::SampleCarrier> &carriers)
-{
-    for (const auto &carrier : carriers)
-        c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
-                                 "base_policy_mask, remove_last) values (%1, %2, %2, %3, %4, %5)")
-                      .arg(al3::quoteSql(carrier.naic), al3::quoteSql(carrier.name), al3::quoteSql(carrier.policyMask),
-                           al3::quoteSql(carrier.basePolicyMask))
-                      .arg(carrier.removeLast));
 }
 
 // The rows the import makes of the files, numbered from 1, built without timing.
@@ -288,7 +277,7 @@ Figures measure(const QString &serverUri, const al3::SampleDownloadWriter &write
         {
             BenchDatabase scratch(serverUri, scratchName(QStringLiteral("raw")));
             const auto c = scratch.open();
-            addCarriers(*c, writer.carriers());
+            addSampleCarriers(*c, writer.carriers());
             const ImportBatch rows = buildRows(*c, files, options);
             best(f.raw, c->engine() == Engine::Sqlite ? rawSqlite(*c, rows) : rawPostgres(*c, rows), round);
             f.rawTransactions = rows.transactions.size();
@@ -296,7 +285,7 @@ Figures measure(const QString &serverUri, const al3::SampleDownloadWriter &write
         }
         BenchDatabase scratch(serverUri, scratchName(QStringLiteral("import")));
         const auto c = scratch.open();
-        addCarriers(*c, writer.carriers());
+        addSampleCarriers(*c, writer.carriers());
         best(f.import, importFiles(*c, files, options, f.groups), round);
     }
     return f;

@@ -1,6 +1,7 @@
 #include "MemoryBench.h"
 
 #include "BenchDatabase.h"
+#include "QuietPrompt.h"
 
 #include "base/ErrorMessage.h"
 #include "base/ProgressSink.h"
@@ -31,14 +32,6 @@ const char *const Usage =
     "  (60), each in a process of its own into a fresh database, and prints each one's peak memory.\n"
     "  Without --data the bench runs on SQLite in temporary folders; with a PostgreSQL address it\n"
     "  creates scratch databases on that server and drops them afterwards.\n";
-
-class QuietPrompt : public al3::Prompt {
-public:
-    bool confirm(const QString &) override { return true; }
-    void warn(const QString &) override {}
-    void error(const QString &) override {}
-    void inform(const QString &) override {}
-};
 
 // This process's peak resident memory in kB (VmHWM), or -1.
 qint64 peakKilobytes()

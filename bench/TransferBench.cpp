@@ -1,6 +1,7 @@
 #include "TransferBench.h"
 
 #include "BenchDatabase.h"
+#include "QuietPrompt.h"
 
 #include "base/ProgressSink.h"
 #include "base/Prompt.h"
@@ -8,7 +9,6 @@
 #include "samples/SampleDownloadWriter.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/SqlLiterals.h"
 #include "transfer/SessionImport.h"
 #include "transfer/TransferRun.h"
 #include "transfer/ZipArchive.h"
@@ -31,29 +31,9 @@ const char *const Usage =
     "  Without --data the bench runs on SQLite in temporary folders; with a PostgreSQL address it\n"
     "  creates scratch databases on that server and drops them afterwards.\n";
 
-// Prompts nobody answers: the run is unattended.
-class QuietPrompt : public al3::Prompt {
-public:
-    bool confirm(const QString &) override { return true; }
-    void warn(const QString &) override {}
-    void error(const QString &text) override { errors << text; }
-    void inform(const QString &) override {}
-    QStringList errors;
-};
-
 QString scratchName(const QString &what)
 {
     return QStringLiteral("al3bench_transfer_%1_%2").arg(what).arg(QCoreApplication::applicationPid());
-}
-
-void addCarriers(al3::Connection &c, const QList<al3::SampleCarrier> &carriers)
-{
-    for (const auto &carrier : carriers)
-        c.execute(QStringLiteral("insert into naiccodes (naic_code, al3_company_name, kav_company_name, policy_mask, "
-                                 "base_policy_mask, remove_last) values (%1, %2, %2, %3, %4, %5)")
-                      .arg(al3::quoteSql(carrier.naic), al3::quoteSql(carrier.name), al3::quoteSql(carrier.policyMask),
-                           al3::quoteSql(carrier.basePolicyMask))
-                      .arg(carrier.removeLast));
 }
 
 // Fresh copies of the files in a folder of their own: every measurement deletes or rewrites them.
@@ -81,7 +61,7 @@ Figures transferRun(const QString &serverUri, const al3::SampleDownloadWriter &w
 {
     BenchDatabase scratch(serverUri, scratchName(QStringLiteral("run")));
     const auto c = scratch.open();
-    addCarriers(*c, writer.carriers());
+    addSampleCarriers(*c, writer.carriers());
     QTemporaryDir work;
     const QStringList copies = copyFiles(files, work.filePath(QStringLiteral("download")));
     al3::ZipArchive zip;
@@ -106,7 +86,7 @@ Figures adminImport(const QString &serverUri, const al3::SampleDownloadWriter &w
 {
     BenchDatabase scratch(serverUri, scratchName(QStringLiteral("admin")));
     const auto c = scratch.open();
-    addCarriers(*c, writer.carriers());
+    addSampleCarriers(*c, writer.carriers());
     QTemporaryDir work;
     const QStringList copies = copyFiles(files, work.filePath(QStringLiteral("download")));
     QuietPrompt prompt;
